@@ -102,8 +102,9 @@ static_assert(numbersAreDistinct(), "a report number names one text");
 static_assert(textsEndInCrLf(), "every catalog text ends its line");
 }  // namespace catalog_checks
 
-/// The catalog text of a code: "file not found, unit %d, file %s\r\n" for
-/// failures::fileNotFound. A code not in the catalog gives an empty view.
+/// The catalog text of a code, its entry's text above: failures::fileNotFound
+/// gives the text that begins "file not found". A code not in the catalog
+/// gives an empty view.
 constexpr std::string_view catalogText(FailureCode code) {
   for (const CatalogEntry& entry : kFailureCatalog)
     if (entry.code == code) return entry.text;
