@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/dialogue_records.h"
@@ -91,6 +92,9 @@ struct RefusedAnswer {
   int exitStatus;
   int promptsShown;  // records of the dialogue on stdout before the end
 };
+
+// A failing case is shown by its name, not by the bytes of the struct.
+void PrintTo(const RefusedAnswer& c, std::ostream* os) { *os << c.name; }
 
 class RefusedAnswerTest : public ::testing::TestWithParam<RefusedAnswer> {};
 
