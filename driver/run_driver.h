@@ -26,9 +26,10 @@ class RunDriver {
   RunDriver(RecordSource& answers, RecordSink& console, CountingEngine engine);
 
   /// The dialogue, the loading of the series, then one job per requested
-  /// dimension in the order entered. Returns the exit status of the normal
-  /// end, 0. A failure does not come back here: it ends the run through
-  /// endRun or mathFailure with its report, wherever it is met.
+  /// dimension in the order entered; once per driver. Returns the exit
+  /// status of the normal end, 0. A failure does not come back here: it
+  /// ends the run through endRun or mathFailure with its report, wherever it
+  /// is met.
   int run();
 
  private:
