@@ -16,7 +16,6 @@ struct Series {
   std::int32_t count = 0;
 
   float at(std::int64_t i) const { return values[static_cast<std::size_t>(i)]; }
-  const float* data1() const { return values.data() + 1; }  ///< &x(1)
 };
 
 struct SeriesExtremes {
