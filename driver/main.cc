@@ -1,3 +1,15 @@
-#include "driver/run_driver.h"
+#include <unistd.h>
 
-int main() { corrsum::runProgram(); }
+#include <cstdlib>
+
+#include "driver/run_driver.h"
+#include "failure/console_events.h"
+#include "failure/run_end.h"
+#include "textio/file_connection.h"
+
+int main() {
+  corrsum::installConsoleEventHandler();
+  corrsum::RecordSource answers = corrsum::RecordSource::forConsole(STDIN_FILENO);
+  corrsum::RunDriver driver(answers, corrsum::consoleOutput(), corrsum::countingEngineNamed(std::getenv("CORRSUM_ENGINE")));
+  corrsum::endRunNormally(driver.run());
+}
