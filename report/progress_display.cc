@@ -40,7 +40,7 @@ void ProgressDisplay::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   int shown = -1;
   while (!stopping_) {
-    const double done = static_cast<double>(progress_.pairsDone.load());
+    const double done = progress_.pairsCounted();
     const int percent = static_cast<int>(100.0 * done / static_cast<double>(total_));
     if (percent != shown) {
       char line[64];

@@ -14,8 +14,8 @@ namespace corrsum::report {
 
 /// Rewrites one line "counting pairs: 42 %" on `fd` four times a second from
 /// a thread of its own, and clears it when stopped (or destroyed). The
-/// count comes from a CountProgress that the counting adds to; `total` is
-/// what it will reach. Shows nothing when `fd` is not a terminal, so
+/// count comes from a CountProgress that the counting updates as it goes
+/// (within a pass too); `total` is what it will reach. Shows nothing when `fd` is not a terminal, so
 /// pipes, files and tests never see it.
 class ProgressDisplay {
  public:

@@ -34,19 +34,23 @@ std::int64_t pairsOfPass(std::int64_t count, int t, std::span<const int> dims) {
 CurveEngine::CurveEngine(int threads) : counter_(std::make_unique<FastPairCounter>(threads)) {}
 CurveEngine::~CurveEngine() = default;
 
+double CountProgress::pairsCounted() const {
+  const double total = static_cast<double>(pass.total.load());
+  const double share = total > 0.0 ? static_cast<double>(pass.done.load()) / total : 0.0;
+  return static_cast<double>(pairsDone.load()) + std::min(share, 1.0) * static_cast<double>(passPairs.load());
+}
+
 std::optional<std::string> CurveEngine::refusal(std::size_t count) {
-  // The counter's tables hold the console program's largest series; a
-  // longer one waits for a counter that sizes its tables from the series.
-  if (count > static_cast<std::size_t>(kSeriesCapacity)) {
+  if (count > static_cast<std::size_t>(kLongestSeries)) {
     return "the series holds " + std::to_string(count) + " values; the engine counts at most " +
-           std::to_string(kSeriesCapacity) + " (use --points)";
+           std::to_string(kLongestSeries) + " (use --points)";
   }
   return std::nullopt;
 }
 
 std::vector<SeriesCurve> CurveEngine::curves(std::span<const float> values, int t, std::span<const int> dims,
                                              CountProgress* progress) {
-  Series series;
+  Series series(static_cast<std::int32_t>(values.size()));
   std::copy(values.begin(), values.end(), series.values.begin() + 1);
   series.count = static_cast<std::int32_t>(values.size());
   SeriesExtremes extremes;
@@ -65,8 +69,17 @@ std::vector<SeriesCurve> CurveEngine::curves(std::span<const float> values, int 
   for (const CountingJob& job : jobs) {
     if (job.scale.formsBins()) counted.push_back(job);
   }
-  if (!counted.empty()) counter_->count(series, t, counted);
-  if (progress != nullptr) progress->pairsDone += pairsOfPass(series.count, t, dims);
+  const std::int64_t passPairs = pairsOfPass(series.count, t, dims);
+  if (progress != nullptr) {
+    progress->pass.total = 0;
+    progress->pass.done = 0;
+    progress->passPairs = passPairs;
+  }
+  if (!counted.empty()) counter_->count(series, t, counted, progress != nullptr ? &progress->pass : nullptr);
+  if (progress != nullptr) {
+    progress->passPairs = 0;
+    progress->pairsDone += passPairs;
+  }
 
   std::vector<SeriesCurve> out;
   for (std::size_t i = 0; i < dims.size(); ++i) {

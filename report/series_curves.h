@@ -12,12 +12,9 @@
 #include <vector>
 
 #include "engine/correlation_curve.h"
+#include "engine/fast_pair_counter.h"
 #include "engine/pair_histogram.h"
 #include "report/curve_file.h"
-
-namespace corrsum {
-class FastPairCounter;
-}
 
 namespace corrsum::report {
 
@@ -33,14 +30,24 @@ struct SeriesCurve {
   std::vector<CurvePoint> points() const;
 };
 
-/// Pairs counted so far, for a progress display on another thread.
+/// Pairs counted so far, for a progress display on another thread: the
+/// pairs of the passes done (each weighed by pairsOfPass) and the fraction
+/// of the running pass that the counter reports.
 struct CountProgress {
   std::atomic<std::int64_t> pairsDone{0};
+  std::atomic<std::int64_t> passPairs{0};
+  CountingProgress pass;
+
+  /// pairsDone plus the running pass's share of passPairs.
+  double pairsCounted() const;
 };
 
 /// The pairs one pass over `count` values with delay `t` counts: those of
 /// the smallest dimension, which the pass walks (see FastPairCounter).
 std::int64_t pairsOfPass(std::int64_t count, int t, std::span<const int> dims);
+
+/// The longest series the engine indexes (32-bit positions, one spare).
+inline constexpr std::int64_t kLongestSeries = 2147483646;
 
 /// Computes curves with one counter whose threads and tables are reused.
 class CurveEngine {
@@ -51,13 +58,14 @@ class CurveEngine {
   CurveEngine(const CurveEngine&) = delete;
   CurveEngine& operator=(const CurveEngine&) = delete;
 
-  /// Why a series of `count` values cannot be counted, or nothing. The
-  /// engine holds at most its series capacity today.
+  /// Why a series of `count` values cannot be counted, or nothing: the
+  /// engine indexes values with 32 bits.
   static std::optional<std::string> refusal(std::size_t count);
 
   /// The curves of `values` for every dimension of `dims` (each at least
   /// 1), delay `t` (at least 1), range flag 0, in the order of `dims`; all
-  /// counted in one pass. `progress`, when given, gains the pass's pairs.
+  /// counted in one pass. `progress`, when given, follows the pass and then
+  /// gains its pairs.
   /// Needs refusal(values.size()) to be nothing.
   std::vector<SeriesCurve> curves(std::span<const float> values, int t, std::span<const int> dims,
                                   CountProgress* progress = nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pair_counter.h"
 #include "tests/program_run.h"
 #include "tests/reference_systems.h"
 #include "textio/list_writer.h"
@@ -67,7 +68,8 @@ TEST(ReportSeriesCurves, EqualCorrsumsCurveFilesByteForByte) {
         EXPECT_EQ(curveFileBytes(curves[i]), testing::readFile(dir / ("c" + std::to_string(c.dims[i]) + ".dat")))
             << c.name << ", NDIM " << c.dims[i] << ", " << threads << " threads";
       }
-      EXPECT_EQ(progress.pairsDone.load(), pairsOfPass(static_cast<long long>(read.size()), c.t, c.dims));
+      EXPECT_EQ(progress.pairsCounted(),
+                static_cast<double>(pairsOfPass(static_cast<long long>(read.size()), c.t, c.dims)));
     }
   }
 }
@@ -89,11 +91,18 @@ TEST(ReportSeriesCurves, PointsDropRepeatedRowsAndCurvesWithoutSpreadStayEmpty) 
   EXPECT_GT(flat.pairs, 0);
 }
 
-TEST(ReportSeriesCurves, LongSeriesAreRefusedWithAReason) {
-  EXPECT_FALSE(CurveEngine::refusal(150000).has_value());
-  const std::optional<std::string> r = CurveEngine::refusal(150001);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(*r, "the series holds 150001 values; the engine counts at most 150000 (use --points)");
+TEST(ReportSeriesCurves, SeriesLongerThanTheConsoleProgramsTableAreCounted) {
+  // 150001 values would overrun corrsum's own table; the engine takes them.
+  EXPECT_FALSE(CurveEngine::refusal(150001).has_value());
+  EXPECT_TRUE(CurveEngine::refusal(static_cast<std::size_t>(kLongestSeries) + 1).has_value());
+  const std::vector<float> series = testing::whiteNoise(150100);
+  CurveEngine engine;
+  CountProgress progress;
+  const std::vector<int> dims{40};
+  const SeriesCurve curve = engine.curves(series, 3700, dims, &progress).front();
+  EXPECT_EQ(curve.pairs, pairsOf(lastPairedVector(150100, 40, 3700)));
+  EXPECT_FALSE(curve.rows.empty());
+  EXPECT_EQ(progress.pairsCounted(), static_cast<double>(pairsOfPass(150100, 3700, dims)));
 }
 
 }  // namespace
