@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -129,7 +130,20 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
     plot.curves = plotCurvesOf(analysis.curves);
     if (analysis.surrogates) {
       for (const std::vector<CurveAnalysis>& s : analysis.surrogates->curves) {
-        for (const CurveAnalysis& c : s) plot.surrogateSlopes.push_back(PlotSlopes{c.ndim, c.points, c.slopes});
+        for (const CurveAnalysis& c : s) {
+          // Only where the slope window holds enough pairs, as for the
+          // data: the sparse bottom of a surrogate's curve says nothing.
+          const double pairs = static_cast<double>(
+              pairsOf(lastPairedVector(static_cast<std::int32_t>(analysis.length), c.ndim, analysis.delay)));
+          PlotSlopes slopes{c.ndim, c.points, c.slopes};
+          const std::size_t half = static_cast<std::size_t>(a.analysis.window / 2);
+          for (std::size_t i = 0; i < slopes.slopes.size(); ++i) {
+            if (i < half || std::exp(c.points[i - half].lnC) * pairs < a.analysis.region.minPairs) {
+              slopes.slopes[i] = std::nan("");
+            }
+          }
+          plot.surrogateSlopes.push_back(std::move(slopes));
+        }
       }
     }
     if (analysis.convergence.converged()) plot.convergedValue = analysis.convergence.value;

@@ -194,9 +194,26 @@ std::string renderPlotSvg(const PlotInput& input) {
     if (c.estimate) slopeTop = std::max(slopeTop, c.estimate->dimension);
   }
   if (convergedValue) slopeTop = std::max(slopeTop, *convergedValue);
+  // The surrogates' level belongs on the scale too: the figure is there to
+  // show the data's slopes below it. Their upper tenth (the sparse bottom's
+  // wild slopes) is left above the panel.
+  std::vector<double> surrogateSlopes;
+  for (const PlotSlopes& s : input.surrogateSlopes) {
+    for (double v : s.slopes) {
+      if (std::isfinite(v)) surrogateSlopes.push_back(v);
+    }
+  }
+  double surrogateTop = 0.0;
+  if (!surrogateSlopes.empty()) {
+    const std::size_t k = surrogateSlopes.size() * 9 / 10;
+    std::nth_element(surrogateSlopes.begin(), surrogateSlopes.begin() + static_cast<std::ptrdiff_t>(k),
+                     surrogateSlopes.end());
+    surrogateTop = std::min(1.15 * surrogateSlopes[k], 20.0);
+  }
   // The slopes run wild in the sparse bottom; the estimates set the scale,
   // and what lies far above them is clipped.
   slopeTop = slopeTop > 0.0 ? 1.6 * slopeTop : std::max(1.0, std::min(largestSlope, 10.0));
+  slopeTop = std::max(slopeTop, surrogateTop);
 
   Panel upper{kTopPanelTop, kTopPanelBottom, padded(x, -1.0, 0.0), padded(lnC, -1.0, 0.0)};
   Panel lower{kLowPanelTop, kLowPanelBottom, upper.x, Range{0.0, slopeTop}};
@@ -265,13 +282,16 @@ std::string renderPlotSvg(const PlotInput& input) {
       }
     }
     if (merged.size() < 2) continue;
+    // Held inside the panel, so that a viewer that ignores the clip still
+    // shows the band where it belongs.
+    const auto y = [&](double v) { return num(std::clamp(lower.py(v), kLowPanelTop, kLowPanelBottom)); };
     std::string outline;
-    for (const auto& p : merged) outline += num(lower.px(p.first)) + "," + num(lower.py(p.second.second)) + " ";
+    for (const auto& p : merged) outline += num(lower.px(p.first)) + "," + y(p.second.second) + " ";
     for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
-      outline += num(lower.px(it->first)) + "," + num(lower.py(it->second.first)) + " ";
+      outline += num(lower.px(it->first)) + "," + y(it->second.first) + " ";
     }
     outline.pop_back();
-    svg += "<polygon fill=\"#000000\" fill-opacity=\"0.12\" stroke=\"none\" points=\"" + outline + "\"/>\n";
+    svg += "<polygon fill=\"#bbbbbb\" fill-opacity=\"0.5\" stroke=\"none\" points=\"" + outline + "\"/>\n";
   }
   for (std::size_t i = 0; i < curves.size(); ++i) {
     const PlotCurve& c = curves[i];
@@ -299,7 +319,7 @@ std::string renderPlotSvg(const PlotInput& input) {
   const double lx = kLeft + 14;
   ly = kLowPanelTop + 20;
   if (!bandDims.empty()) {
-    legendEntry(svg, lx, ly, "stroke=\"#000000\" stroke-opacity=\"0.12\" stroke-width=\"10\"",
+    legendEntry(svg, lx, ly, "stroke=\"#bbbbbb\" stroke-opacity=\"0.5\" stroke-width=\"10\"",
                 "IAAFT surrogates, NDIM " + std::to_string(bandDims.front()) +
                     (bandDims.size() > 1 ? " to " + std::to_string(bandDims.back()) : std::string()));
     ly += 18;
