@@ -67,11 +67,11 @@ CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const
   const double reach = e.lnRLow - options.region.minSpan;
   double belowSum = 0.0;
   int belowCount = 0;
-  for (int i = r.first - 1; i >= 0 && pts[static_cast<std::size_t>(i)].lnR >= reach; --i) {
-    if (!std::isfinite(a.slopes[static_cast<std::size_t>(i)]) ||
-        std::exp(pts[static_cast<std::size_t>(i) - static_cast<std::size_t>(options.window / 2 > i ? 0 : options.window / 2)].lnC) * pairs < options.region.minPairs) {
-      break;
-    }
+  const int half = options.window / 2;
+  for (int i = r.first - 1; i >= half && pts[static_cast<std::size_t>(i)].lnR >= reach; --i) {
+    // The lowest row of the slope's window must hold enough pairs.
+    const double lowestPairs = std::exp(pts[static_cast<std::size_t>(i - half)].lnC) * pairs;
+    if (!std::isfinite(a.slopes[static_cast<std::size_t>(i)]) || lowestPairs < options.region.minPairs) break;
     belowSum += a.slopes[static_cast<std::size_t>(i)];
     ++belowCount;
   }
