@@ -5,6 +5,7 @@
 // long CI job, not by the unit tests.
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -28,8 +29,12 @@ struct System {
 
 }  // namespace
 
+// Arguments: the series length (default 20000) and, optionally, the first
+// and last system to run (0-based, in the table's order).
 int main(int argc, char** argv) {
   const int length = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const std::size_t first = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 0;
+  const std::size_t last = argc > 3 ? static_cast<std::size_t>(std::atoi(argv[3])) : 5;
   const double nan = std::nan("");
   const std::vector<System> systems = {
       {"Henon x", [&] { return corrsum::testing::henonX(length); }, 1, 1.21, 0.05, true},
@@ -41,16 +46,19 @@ int main(int argc, char** argv) {
   };
   corrsum::report::CurveEngine engine;
   bool allMet = true;
-  std::printf("| system | D | uncertainty | converged | significant | surrogates' D | seconds | met |\n");
+  std::printf("| system | D | uncertainty | converged | significant | surrogates' D | seconds (CPU) | met |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
-  for (const System& s : systems) {
+  for (std::size_t index = first; index <= last && index < systems.size(); ++index) {
+    const System& s = systems[index];
     corrsum::report::SeriesOptions options;
     options.delay = s.delay;
     for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
     options.surrogates = 19;
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     const SeriesAnalysis a = corrsum::report::analyseSeries(s.series(), options, engine);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const bool converged = a.convergence.converged();
     const double d = a.convergence.value.value_or(nan);
     const double u = a.convergence.uncertainty;
@@ -84,8 +92,8 @@ int main(int argc, char** argv) {
     } else {
       std::snprintf(range, sizeof range, "none with a region");
     }
-    std::printf("| %s | %.3f | %.3f | %s | %s | %s | %.0f | %s |\n", s.name, d, u, converged ? "yes" : "no",
-                a.surrogates->significant ? "yes" : "no", range, seconds, met ? "yes" : "NO");
+    std::printf("| %s | %.3f | %.3f | %s | %s | %s | %.0f (%.0f) | %s |\n", s.name, d, u, converged ? "yes" : "no",
+                a.surrogates->significant ? "yes" : "no", range, seconds, cpuSeconds, met ? "yes" : "NO");
     std::printf("|   verdict: %s |\n", a.verdict.c_str());
     std::fflush(stdout);
   }

@@ -66,8 +66,8 @@ ConvergenceVerdict judgeConvergence(std::span<const DimensionResult> results,
   ConvergenceVerdict v;
   if (seriesLength && *seriesLength > 0) v.eckmannRuelleLimit = 2.0 * std::log10(static_cast<double>(*seriesLength));
   std::vector<DimensionResult> sorted(results.begin(), results.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const DimensionResult& a, const DimensionResult& b) { return a.ndim < b.ndim; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const DimensionResult& a, const DimensionResult& b) { return a.ndim < b.ndim; });
   const std::size_t take = std::min<std::size_t>(sorted.size(), kConvergenceDimensions);
   const std::vector<DimensionResult> top(sorted.end() - static_cast<std::ptrdiff_t>(take), sorted.end());
   for (const DimensionResult& r : top) v.compared.push_back(r.ndim);

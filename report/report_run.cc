@@ -176,7 +176,8 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   // NDIM order, whatever the order of the files.
   std::vector<std::size_t> order(a.files.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return a.dims[x] < a.dims[y]; });
+  // The dimensions are distinct (the command line sees to it).
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return a.dims[x] < a.dims[y]; });
 
   std::vector<CurveAnalysis> analyses;
   std::vector<std::string> files;
