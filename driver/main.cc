@@ -1,3 +1,7 @@
 #include "driver/run_driver.h"
+#include "textio/file_connection.h"
 
-int main() { corrsum::runProgram(); }
+int main() {
+  corrsum::reserveStandardDescriptors();
+  corrsum::runProgram();
+}

@@ -342,20 +342,57 @@ TEST(WriteFailures, StandardOutputRefused) {
   }
 }
 
-TEST(WriteFailures, CurveFileThatCannotGrowKeepsWhatFitted) {
+// A file-size limit lets the system take part of the row that crosses it
+// before refusing the rest. The file keeps the rows that fitted whole and
+// not a byte of the torn one.
+TEST(WriteFailures, CurveFileThatCannotGrowKeepsTheWholeRowsThatFitted) {
+  constexpr std::size_t kRow = 32;
   const std::string input = "s.tms\n3\n1\n0\n1\n1\nc1.dat\n";
   const std::string curve = completeCurve(input);
-  for (long long limit : {0LL, 100LL, 4000LL}) {
+  ASSERT_GT(curve.size(), 4000u);
+  // None, a row cut after 4 and 8 bytes, a limit right behind row 124.
+  const std::size_t limits[] = {0, 100, 1000, 124 * kRow, 4000};
+  for (std::size_t limit : limits) {
     SCOPED_TRACE(limit);
     TempDir dir;
     dir.write("s.tms", kSeries);
     ProgramOptions options;
-    options.fileSizeLimit = limit;
+    options.fileSizeLimit = static_cast<long long>(limit);
     const ProgramResult result = runCorrsum(input, dir.path(), options);
     expectSevereEnd(result, "corrsum: File too large\r\n" + report(38, 8, fullPathIn(dir, "c1.dat"), "error during write"),
                     38);
-    EXPECT_EQ(readFile(dir / "c1.dat"), curve.substr(0, static_cast<std::size_t>(limit)));
+    EXPECT_EQ(readFile(dir / "c1.dat"), curve.substr(0, limit - limit % kRow));
     EXPECT_TRUE(result.out.ends_with("  Rat=   1000000.    \r\n")) << "nothing after the failure";
+  }
+}
+
+// The same for the console output redirected to a file: the prompt that
+// crosses the limit is cut back whole, so the file ends in a complete
+// record, the last one that fitted.
+TEST(WriteFailures, StandardOutputFileThatCannotGrowKeepsWholeRecords) {
+  const std::string input = "s.tms\n3\n1\n0\n1\n1\nc1.dat\n";
+  std::string console;
+  {
+    TempDir dir;
+    dir.write("s.tms", kSeries);
+    console = runCorrsum(input, dir.path()).out;
+  }
+  // Within the first prompt, right behind it, and inside a later one.
+  const std::size_t limits[] = {20, 35, 500};
+  for (std::size_t limit : limits) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    dir.write("s.tms", kSeries);
+    dir.write("out.txt", "");
+    ProgramOptions options;
+    options.fileSizeLimit = static_cast<long long>(limit);
+    options.stdoutPath = (dir / "out.txt").string();
+    const ProgramResult result = runCorrsum(input, dir.path(), options);
+    expectSevereEnd(result, "corrsum: File too large\r\n" + report(38, -1, "CONOUT$", "error during write"), 38);
+    const std::string kept = readFile(dir / "out.txt");
+    // The longest run of whole records within the limit.
+    const std::size_t lastEnd = console.rfind("\r\n", limit - 2);
+    EXPECT_EQ(kept, lastEnd == std::string::npos ? "" : console.substr(0, lastEnd + 2));
   }
 }
 

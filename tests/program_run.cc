@@ -85,8 +85,8 @@ RunningProgram::RunningProgram(std::string_view input, const std::filesystem::pa
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
+    for (int fd : options.closedStandardStreams) ::close(fd);
     if (options.fileSizeLimit >= 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
