@@ -368,7 +368,9 @@ TEST(WriteFailures, CurveFileThatCannotGrowKeepsTheWholeRowsThatFitted) {
 
 // The same for the console output redirected to a file: the prompt that
 // crosses the limit is cut back whole, so the file ends in a complete
-// record, the last one that fitted.
+// record, the last one that fitted. Only bytes at the file's end are cut:
+// written into the middle of a file handed in (`1<>file`), the torn record
+// replaced bytes of the user's, and the rest of that file stays.
 TEST(WriteFailures, StandardOutputFileThatCannotGrowKeepsWholeRecords) {
   const std::string input = "s.tms\n3\n1\n0\n1\n1\nc1.dat\n";
   std::string console;
@@ -377,22 +379,39 @@ TEST(WriteFailures, StandardOutputFileThatCannotGrowKeepsWholeRecords) {
     dir.write("s.tms", kSeries);
     console = runCorrsum(input, dir.path()).out;
   }
-  // Within the first prompt, right behind it, and inside a later one.
-  const std::size_t limits[] = {20, 35, 500};
-  for (std::size_t limit : limits) {
-    SCOPED_TRACE(limit);
+  // The longest run of whole records of the console output within `room`.
+  const auto wholeRecords = [&](std::size_t room) {
+    const std::size_t lastEnd = console.rfind("\r\n", room - 2);
+    return lastEnd == std::string::npos ? std::string() : console.substr(0, lastEnd + 2);
+  };
+  const std::string earlier = "earlier run\r\n";
+  const std::string userData(1000, 'x');
+  struct Case {
+    const char* what;
+    std::size_t limit;
+    std::string before;
+    bool append;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"cut within the first prompt", 20, "", false, ""},
+      {"limit right behind the first prompt", 35, "", false, wholeRecords(35)},
+      {"cut within a later prompt", 500, "", false, wholeRecords(500)},
+      {"appended behind an earlier run", 500, earlier, true, earlier + wholeRecords(500 - earlier.size())},
+      {"written over a file handed in", 500, userData, false, console.substr(0, 500) + userData.substr(500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("s.tms", kSeries);
-    dir.write("out.txt", "");
+    dir.write("out.txt", c.before);
     ProgramOptions options;
-    options.fileSizeLimit = static_cast<long long>(limit);
+    options.fileSizeLimit = static_cast<long long>(c.limit);
     options.stdoutPath = (dir / "out.txt").string();
+    options.stdoutAppend = c.append;
     const ProgramResult result = runCorrsum(input, dir.path(), options);
     expectSevereEnd(result, "corrsum: File too large\r\n" + report(38, -1, "CONOUT$", "error during write"), 38);
-    const std::string kept = readFile(dir / "out.txt");
-    // The longest run of whole records within the limit.
-    const std::size_t lastEnd = console.rfind("\r\n", limit - 2);
-    EXPECT_EQ(kept, lastEnd == std::string::npos ? "" : console.substr(0, lastEnd + 2));
+    EXPECT_EQ(readFile(dir / "out.txt"), c.after);
   }
 }
 

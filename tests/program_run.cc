@@ -74,7 +74,7 @@ RunningProgram::RunningProgram(std::string_view input, const std::filesystem::pa
     } else if (options.stdoutPath.empty()) {
       ::dup2(out[1], STDOUT_FILENO);
     } else {
-      int fd = ::open(options.stdoutPath.c_str(), O_WRONLY);
+      int fd = ::open(options.stdoutPath.c_str(), O_WRONLY | (options.stdoutAppend ? O_APPEND : 0));
       ::dup2(fd, STDOUT_FILENO);
     }
     ::dup2(err[1], STDERR_FILENO);

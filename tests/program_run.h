@@ -41,8 +41,11 @@ struct ProgramResult {
 };
 
 struct ProgramOptions {
-  /// Standard output goes to this file instead of a pipe (e.g. "/dev/full").
+  /// Standard output goes to this file instead of a pipe (e.g. "/dev/full"),
+  /// opened for writing from its first byte without truncating it (as
+  /// `1<>file` would), or for appending (as `>>file`).
   std::string stdoutPath;
+  bool stdoutAppend = false;
   /// Standard output is a pipe whose reading end is already closed.
   bool stdoutReaderGone = false;
   /// Standard input comes from this path (opened for reading) instead of
