@@ -73,9 +73,9 @@ constexpr std::size_t kWalkerFrames = 8;
 
 // Kept out of line so that it has a frame of its own, whose return address
 // lies in the reporting code. The listing starts at the walked frame with
-// that address, however many frames the walker itself put in front of it;
-// if it is not found, frame 0 is taken as this function, as the walker
-// documents.
+// that address, however many frames the walker itself put in front of it.
+// Should it not be found, frame 0 is taken to be this function, as the
+// walker documents, and left out.
 [[gnu::noinline]] std::string captureTracebackBlock() {
   std::array<void*, kTracebackFrameLimit + kWalkerFrames> pcs{};
   const int walked = ::backtrace(pcs.data(), static_cast<int>(pcs.size()));
