@@ -87,6 +87,12 @@ RunningProgram::RunningProgram(std::string_view input, const std::filesystem::pa
     for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
     for (int fd : options.closedStandardStreams) ::close(fd);
     if (options.fileSizeLimit >= 0) {
+#if defined(__SANITIZE_THREAD__)
+      // ThreadSanitizer's runtime writes a file of its own before main; at
+      // a small limit that write raises SIGXFSZ before the program has had
+      // the chance to ignore it. Only then does the harness ignore it.
+      ::signal(SIGXFSZ, SIG_IGN);
+#endif
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
