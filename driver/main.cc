@@ -8,6 +8,8 @@
 #include "textio/file_connection.h"
 
 int main() {
+  // First of all, before anything opens a descriptor of its own.
+  corrsum::reserveStandardDescriptors();
   corrsum::installConsoleEventHandler();
   corrsum::RecordSource answers = corrsum::RecordSource::forConsole(STDIN_FILENO);
   corrsum::RunDriver driver(answers, corrsum::consoleOutput(), corrsum::countingEngineNamed(std::getenv("CORRSUM_ENGINE")));
