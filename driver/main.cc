@@ -1,3 +1,7 @@
+#include "driver/command_line.h"
 #include "driver/run_driver.h"
 
-int main() { corrsum::runProgram(); }
+int main(int argc, char** argv) {
+  if (const auto status = corrsum::answerCommandLine(argc, argv)) return *status;
+  corrsum::runProgram();
+}
