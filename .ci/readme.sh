@@ -45,8 +45,8 @@ fi
 
 # Split the README into blocks/NNN.sh, and list each as
 # "NNN LINE run|skip REASON" in blocks/index.
-awk -v out="$work/blocks" '
-  function fail(msg) { printf "readme check: %s:%d: %s\n", FILENAME, NR, msg > "/dev/stderr"; bad = 1; exit 1 }
+awk -v out="$work/blocks" -v name="$readme_name" '
+  function fail(msg) { printf "readme check: %s:%d: %s\n", name, NR, msg > "/dev/stderr"; bad = 1; exit 1 }
   {
     line = $0
     sub(/\r$/, "", line)
@@ -106,8 +106,8 @@ awk -v out="$work/blocks" '
   }
   END {
     if (bad) exit 1
-    if (infence) { printf "readme check: %s: the fence opened at line %d is not closed\n", FILENAME, openline > "/dev/stderr"; exit 1 }
-    if (pending) { printf "readme check: %s: the skip marker at line %d is not followed by a shell block\n", FILENAME, pendingline > "/dev/stderr"; exit 1 }
+    if (infence) { printf "readme check: %s: the fence opened at line %d is not closed\n", name, openline > "/dev/stderr"; exit 1 }
+    if (pending) { printf "readme check: %s: the skip marker at line %d is not followed by a shell block\n", name, pendingline > "/dev/stderr"; exit 1 }
   }
 ' "$readme"
 [ -s "$work/blocks/index" ] || { echo "readme check: no shell block found in $readme_name" >&2; exit 1; }
