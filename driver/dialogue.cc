@@ -30,7 +30,7 @@ FileConnection runDialogue(ListWriter& console, RecordSource& answers, RunParame
   console.writeList({" Enter the number of points in the INPUT File"});
   numbers.readInteger(parameters.requestedCount);
   if (parameters.requestedCount > kSeriesCapacity)
-    endRun(RunFailure{failures::pointCountOutOfRange, parameters.requestedCount, {}});
+    endRun(RunFailure{failures::pointCountOutOfRange, parameters.requestedCount, std::to_string(kSeriesCapacity)});
 
   console.writeList({" Enter the Decorrelation Time T=?"});
   numbers.readInteger(parameters.decorrelationTime);

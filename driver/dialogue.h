@@ -13,7 +13,8 @@ namespace corrsum {
 /// `answers`, and fills `parameters`. The series file is connected right
 /// after its name (a missing file ends the run before the second prompt)
 /// and returned. An answer outside what the run can take ends the run right
-/// after it is read: T or NDIM below 1, more than 150000 points.
+/// after it is read: T or NDIM below 1, more points than the series table
+/// holds (kSeriesCapacity).
 FileConnection runDialogue(ListWriter& console, RecordSource& answers, RunParameters& parameters);
 
 }  // namespace corrsum

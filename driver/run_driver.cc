@@ -1,63 +1,16 @@
 #include "driver/run_driver.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <span>
-#include <string_view>
-#include <vector>
-
 #include "driver/dialogue.h"
 #include "driver/series_loader.h"
 #include "engine/correlation_curve.h"
 #include "engine/distance_scale.h"
-#include "engine/fast_pair_counter.h"
 #include "engine/pair_counter.h"
-#include "engine/pair_histogram.h"
-#include "failure/console_events.h"
-#include "failure/run_end.h"
+#include "failure/math_failure.h"
 #include "failure/run_failure.h"
+#include "textio/file_connection.h"
 
 namespace corrsum {
 namespace {
-
-// Everything the run owns, sized once before the first job.
-struct RunTables {
-  RunParameters parameters;
-  Series series;
-  SeriesExtremes extremes;
-  /// Reference engine only.
-  PairHistogram histogram;
-  /// Fast engine: the counts of every job, filled by one pass over the
-  /// pairs at the first job that has pairs to count.
-  std::vector<CountingJob> counted;
-  bool counting = false;
-};
-
-// CORRSUM_ENGINE=reference makes every job count its pairs with the plain
-// reference counter. A testing aid, read here only: the whole-program tests
-// compare the curve files of both engines.
-bool referenceEngineRequested() {
-  const char* engine = std::getenv("CORRSUM_ENGINE");
-  return engine != nullptr && std::string_view(engine) == "reference";
-}
-
-// Counts, in one pass, every job from `first` on that has pairs and a scale
-// that forms bins (they all share T). The others are left to their own
-// turn: an empty curve, or the report of a series without spread. Nothing
-// is printed or created here, so the console and the files of the run stay
-// those of a job-by-job run; only the counting of later jobs moves earlier.
-void countRemainingJobs(RunTables& tables, std::size_t first) {
-  static FastPairCounter counter;
-  const auto& jobs = tables.parameters.jobs;
-  tables.counted.assign(jobs.size(), CountingJob{});
-  for (std::size_t j = first; j < jobs.size(); ++j) {
-    tables.counted[j].m = jobs[j].ndim;
-    tables.counted[j].scale = prepareScale(tables.extremes, jobs[j].ndim, tables.parameters.rangeFlag);
-  }
-  counter.count(tables.series, tables.parameters.decorrelationTime, std::span(tables.counted).subspan(first));
-  tables.counting = true;
-}
 
 void writeBanner(ListWriter& console, const DimensionJob& job) {
   console.writeSeparator();
@@ -76,47 +29,39 @@ DistanceScale reportScale(ListWriter& console, const SeriesExtremes& extremes, c
   return scale;
 }
 
-void runJob(ListWriter& console, RunTables& tables, std::size_t index, bool referenceEngine) {
-  const DimensionJob& job = tables.parameters.jobs[index];
-  FileConnection curveFile = createNew(job.outputName);
-  writeBanner(console, job);
-  const DistanceScale scale = reportScale(console, tables.extremes, job, tables.parameters.rangeFlag);
-
-  const std::int32_t t = tables.parameters.decorrelationTime;
-  PairCount pairCount = pairsOf(lastPairedVector(tables.series.count, job.ndim, t));
-  if (pairCount > 0 && !scale.formsBins())
-    endRun(RunFailure{failures::seriesWithoutSpread, curveFile.unitNumber(), curveFile.name()});
-  SampledCounts counts{};
-  if (referenceEngine) {
-    tables.histogram.clear();
-    pairCount = countPairsReference(tables.series, job.ndim, t, scale, tables.histogram);
-    counts = accumulateAndSample(tables.histogram);
-  } else if (pairCount > 0) {
-    if (!tables.counting) countRemainingJobs(tables, index);
-    counts = tables.counted[index].counts;
-  }
-
-  ListWriter curve(curveFile);
-  forEachCurveRow(counts, pairCount, scale.rat, [&](const CurveRow& row) { curve.writeList({row.lnR, row.lnC}); });
-  close(curveFile);
-}
+MathKind mathKindOf(LogFault fault) { return fault == LogFault::zeroArgument ? MathKind::sing : MathKind::domain; }
 
 }  // namespace
 
-void runProgram() {
-  installConsoleEventHandler();
-  ListWriter console(consoleOutput());
-  RecordSource answers = RecordSource::forConsole(STDIN_FILENO);
-  static RunTables tables;
+RunDriver::RunDriver(RecordSource& answers, RecordSink& console, CountingEngine engine)
+    : answers_(answers), console_(console), counting_(makePairCounting(engine)) {}
 
-  FileConnection seriesFile = runDialogue(console, answers, tables.parameters);
-  loadSeries(seriesFile, tables.parameters.requestedCount, console, tables.series);
-  tables.extremes = findExtremes(tables.series);
+int RunDriver::run() {
+  FileConnection seriesFile = runDialogue(console_, answers_, tables_.parameters);
+  loadSeries(seriesFile, tables_.parameters.requestedCount, console_, tables_.series);
+  tables_.extremes = findExtremes(tables_.series);
+  for (std::size_t index = 0; index < tables_.parameters.jobs.size(); ++index) runJob(index);
+  return 0;
+}
 
-  const bool referenceEngine = referenceEngineRequested();
-  for (std::size_t index = 0; index < tables.parameters.jobs.size(); ++index)
-    runJob(console, tables, index, referenceEngine);
-  endRunNormally();
+void RunDriver::runJob(std::size_t index) {
+  const DimensionJob& job = tables_.parameters.jobs[index];
+  FileConnection curveFile = createNew(job.outputName);
+  writeBanner(console_, job);
+  const DistanceScale scale = reportScale(console_, tables_.extremes, job, tables_.parameters.rangeFlag);
+
+  // A job without pairs writes an empty curve, whatever its scale.
+  const bool hasPairs = lastPairedVector(tables_.series.count, job.ndim, tables_.parameters.decorrelationTime) > 1;
+  if (hasPairs && !scale.formsBins())
+    endRun(RunFailure{failures::seriesWithoutSpread, curveFile.unitNumber(), curveFile.name()});
+  const CountingJob none{};
+  const CountingJob& counted = hasPairs ? counting_->countJob(tables_, index, scale) : none;
+
+  ListWriter curve(curveFile);
+  const LogFault fault = forEachCurveRow(counted.counts, counted.pairs, scale.rat,
+                                         [&](const CurveRow& row) { curve.writeList({row.lnR, row.lnC}); });
+  if (fault != LogFault::none) mathFailure(mathKindOf(fault));
+  curveFile.close();
 }
 
 }  // namespace corrsum

@@ -18,7 +18,7 @@ void loadSeries(FileConnection& seriesFile, std::int32_t requestedCount, ListWri
   }
   series.count = loaded;
   console.writeList({" Number of points in the input-Filename =", loaded});
-  close(seriesFile);
+  seriesFile.close();
   console.writeList({" ****START CALCULATIONS *****"});
 }
 

@@ -1,6 +1,6 @@
 #include "engine/correlation_curve.h"
 
-#include "failure/math_failure.h"
+#include <cmath>
 
 namespace corrsum {
 
@@ -13,14 +13,23 @@ SampledCounts accumulateAndSample(PairHistogram& histogram) {
   return counts;
 }
 
-CurveRow curveRow(std::int32_t bin, std::int64_t count, PairCount pairCount, float rat) {
+LogFault logFaultOf(float x) {
+  if (x == 0.0f) return LogFault::zeroArgument;
+  // Also true for -Infinity and every NaN, which compare false to zero.
+  if (!(x > 0.0f)) return LogFault::negativeArgument;
+  return LogFault::none;
+}
+
+CurveRowResult curveRow(std::int32_t bin, std::int64_t count, PairCount pairCount, float rat) {
   const auto n = static_cast<float>(count);
   const auto r2 = static_cast<float>(static_cast<double>(bin) / static_cast<double>(rat));
   const auto q = static_cast<float>(static_cast<double>(n) / static_cast<double>(pairCount));
-  CurveRow row;
-  row.lnR = static_cast<float>(checkedLog(r2) / 2.0);
-  row.lnC = static_cast<float>(checkedLog(q));
-  return row;
+  CurveRowResult result;
+  if ((result.fault = logFaultOf(r2)) != LogFault::none) return result;
+  if ((result.fault = logFaultOf(q)) != LogFault::none) return result;
+  result.row.lnR = static_cast<float>(std::log(static_cast<double>(r2)) / 2.0);
+  result.row.lnC = static_cast<float>(std::log(static_cast<double>(q)));
+  return result;
 }
 
 }  // namespace corrsum

@@ -25,26 +25,50 @@ struct CurveRow {
   float lnC;
 };
 
+/// Why a curve logarithm cannot be taken: its argument is zero (of either
+/// sign), or it is negative (subnormal values included), -Infinity or a NaN.
+/// The curve only finds the fault; ending the run on it is its caller's
+/// business.
+enum class LogFault { none, zeroArgument, negativeArgument };
+
+/// The fault of the logarithm of `x`: 0.0f and -0.0f give zeroArgument;
+/// -1e-45f, -Infinity and NaN negativeArgument; +Infinity and every positive
+/// value none.
+LogFault logFaultOf(float x);
+
+/// A row, or the fault of its first logarithm that cannot be taken.
+struct CurveRowResult {
+  CurveRow row{};
+  LogFault fault = LogFault::none;
+};
+
 /// The row of one visit with a non-zero count: n = count rounded to float;
 /// r2 = bin / Rat in double, to float; q = n / pairCount in double (the
 /// count of pairs taken exactly), to float; ln r = log(r2) / 2 and
-/// ln C = log(q), each logarithm in double through checkedLog and rounded to
-/// float. One pair in bin 250001 of Rat 1000000 makes bin 252000 the first
-/// row: (-0.6891631, 0).
-CurveRow curveRow(std::int32_t bin, std::int64_t count, PairCount pairCount, float rat);
+/// ln C = log(q), each logarithm in double and rounded to float. r2 is
+/// checked first, then q: a fault leaves the row unset. One pair in bin
+/// 250001 of Rat 1000000 makes bin 252000 the first row: (-0.6891631, 0);
+/// a pair count of -1 (beyond the counter's limits) gives q = -1 and
+/// negativeArgument.
+CurveRowResult curveRow(std::int32_t bin, std::int64_t count, PairCount pairCount, float rat);
 
 /// Calls emit(row) for every visit of the schedule whose count is not zero,
-/// in schedule order, each row built just before it is emitted, so a failed
-/// logarithm leaves the rows before it written. The series 0, 0.5, 1 with
-/// NDIM 1 gives 163 rows.
+/// in schedule order, each row built just before it is emitted. Stops at
+/// the first row that cannot be built and returns its fault, so the rows
+/// before it are already written; LogFault::none after the last row. The
+/// series 0, 0.5, 1 with NDIM 1 gives 163 rows.
 template <typename Emit>
-void forEachCurveRow(const SampledCounts& counts, PairCount pairCount, float rat, Emit&& emit) {
+LogFault forEachCurveRow(const SampledCounts& counts, PairCount pairCount, float rat, Emit&& emit) {
   const auto& visits = samplingSchedule();
   const auto& index = visitSampleIndex();
   for (int v = 0; v < kScheduleVisits; ++v) {
     const std::int64_t count = counts[static_cast<std::size_t>(index[v])];
-    if (count != 0) emit(curveRow(visits[v], count, pairCount, rat));
+    if (count == 0) continue;
+    const CurveRowResult result = curveRow(visits[v], count, pairCount, rat);
+    if (result.fault != LogFault::none) return result.fault;
+    emit(result.row);
   }
+  return LogFault::none;
 }
 
 }  // namespace corrsum

@@ -74,6 +74,8 @@ struct PassPlan {
   const std::int64_t* chunkStarts = nullptr;  // chunk c: lags chunkStarts[c] .. chunkStarts[c + 1] - 1
   int chunkCount = 0;
   std::atomic<int>* nextChunk = nullptr;
+  const std::uint64_t* chunkPairs = nullptr;  // pairs of every level in chunk c
+  CountingProgress* progress = nullptr;
 };
 
 // Vector types of each width: lanes of doubles and of the integers of
@@ -278,6 +280,8 @@ struct Lanes {
           }
         }
       }
+      if (plan.progress != nullptr)
+        plan.progress->done.fetch_add(plan.chunkPairs[chunk], std::memory_order_relaxed);
     }
     tables.flush(plan.levelCount);
   }
@@ -320,8 +324,10 @@ ChunkCounter chunkCounterFor(InstructionSet set) {
 
 // Splits lags 1 .. L - 1 of the widest level into chunks of about equal
 // work. Lag h costs, for each level, its L - h pairs there times the
-// components that level adds plus the binning.
-void planChunks(const std::vector<Level>& levels, int chunkTarget, std::vector<std::int64_t>& starts) {
+// components that level adds plus the binning. pairs[c] is the number of
+// pairs of every level in chunk c, for the progress of the count.
+void planChunks(const std::vector<Level>& levels, int chunkTarget, std::vector<std::int64_t>& starts,
+                std::vector<std::uint64_t>& pairs) {
   const std::int64_t lastReference = levels[0].last - 1;
   auto work = [&](std::int64_t j) {
     double w = 0.0;
@@ -343,6 +349,11 @@ void planChunks(const std::vector<Level>& levels, int chunkTarget, std::vector<s
     if (running >= share * static_cast<double>(starts.size()) && j < lastReference) starts.push_back(j + 1);
   }
   starts.push_back(lastReference + 1);
+  pairs.assign(starts.size() - 1, 0);
+  for (std::size_t c = 0; c + 1 < starts.size(); ++c)
+    for (std::int64_t h = starts[c]; h < starts[c + 1]; ++h)
+      for (const Level& level : levels)
+        if (level.last > h) pairs[c] += static_cast<std::uint64_t>(level.last - h);
 }
 
 }  // namespace
@@ -402,10 +413,11 @@ void cellsOfScaledVectorised(std::span<const double> scaled, std::span<std::int3
 }
 
 struct FastPairCounter::Workspace {
-  std::vector<double> values = std::vector<double>(kSeriesCapacity + 1 + 2 * kWidestTile, 0.0);
+  std::vector<double> values;
   std::vector<ThreadTables> tables;
   std::vector<Level> levels;
   std::vector<std::int64_t> chunkStarts;
+  std::vector<std::uint64_t> chunkPairs;
   std::vector<std::int64_t> merged;
   std::vector<std::thread> workers;
 };
@@ -419,8 +431,13 @@ FastPairCounter::FastPairCounter(int threads, InstructionSet instructionSet)
 
 FastPairCounter::~FastPairCounter() = default;
 
-void FastPairCounter::count(const Series& series, std::int32_t t, std::span<CountingJob> jobs) {
+void FastPairCounter::count(const Series& series, std::int32_t t, std::span<CountingJob> jobs,
+                            CountingProgress* progress) {
   Workspace& ws = *workspace_;
+  if (progress != nullptr) {
+    progress->done.store(0, std::memory_order_relaxed);
+    progress->total.store(0, std::memory_order_relaxed);
+  }
   // One level per distinct (m, Rat) with pairs to count.
   ws.levels.clear();
   for (CountingJob& job : jobs) {
@@ -438,9 +455,19 @@ void FastPairCounter::count(const Series& series, std::int32_t t, std::span<Coun
   const int levelCount = static_cast<int>(ws.levels.size());
   const std::int32_t mMax = ws.levels.back().m;
 
-  std::copy(series.values.begin(), series.values.end(), ws.values.begin());
+  // x(0) .. x(n), then zeros as far as the last tile of a strip reads.
+  const auto n = static_cast<std::size_t>(series.count);
+  ws.values.assign(n + 1 + 2 * kWidestTile, 0.0);
+  std::copy(series.values.begin(), series.values.begin() + static_cast<std::ptrdiff_t>(n + 1), ws.values.begin());
   const int threadCount = static_cast<int>(std::min<std::int64_t>(threads_, ws.levels[0].last - 1));
-  planChunks(ws.levels, threadCount * 32, ws.chunkStarts);
+  // At least 256 chunks, so that a long count reports its progress in
+  // steps of well under one per cent.
+  planChunks(ws.levels, std::max(threadCount * 32, 256), ws.chunkStarts, ws.chunkPairs);
+  if (progress != nullptr) {
+    std::uint64_t total = 0;
+    for (std::uint64_t pairs : ws.chunkPairs) total += pairs;
+    progress->total.store(total, std::memory_order_relaxed);
+  }
 
   // A strip of 1024 references stays in the first-level cache with the
   // cell tables; it grows with (m - 1) T so that the squares it shares
@@ -467,6 +494,8 @@ void FastPairCounter::count(const Series& series, std::int32_t t, std::span<Coun
   plan.chunkStarts = ws.chunkStarts.data();
   plan.chunkCount = static_cast<int>(ws.chunkStarts.size()) - 1;
   plan.nextChunk = &nextChunk;
+  plan.chunkPairs = ws.chunkPairs.data();
+  plan.progress = progress;
   const ChunkCounter countChunks = chunkCounterFor(instructionSet_);
 
   ws.workers.clear();

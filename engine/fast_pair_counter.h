@@ -3,6 +3,7 @@
 // process may run on, with the same counts as countPairsReference.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -36,6 +37,18 @@ struct CountingJob {
   PairCount pairs = 0;     ///< L (L - 1) / 2
 };
 
+/// How far a count has come, for another thread to poll while count runs.
+/// count sets `done` to 0 and then `total` before the first pair, and the
+/// counting threads add to `done` the pairs of each chunk of lags as they
+/// finish it, so `done` reaches `total` when count returns. The unit is a
+/// pair of one distinct (m, Rat) of the pass: jobs m = 1 and m = 3 on
+/// n = 10, T = 2 give total 36 + 10 = 46. A poller shows
+/// done * 100 / total percent (0 while total is still 0).
+struct CountingProgress {
+  std::atomic<std::uint64_t> total{0};
+  std::atomic<std::uint64_t> done{0};
+};
+
 /// Counts pairs exactly as countPairsReference does: for each pair the sum
 /// over k increasing from 0.0 of (double(y) - double(r))^2, each product and
 /// sum rounded once to double (lanes of a vector are separate pairs, so the
@@ -54,8 +67,9 @@ struct CountingJob {
 /// formed once and each pair adds its m squares in increasing k. Lags are
 /// handed to the threads in chunks of about equal work; each thread counts
 /// into tables of its own, merged after the pass, so the result never
-/// depends on the split. Tables are sized by the first call and reused; no
-/// I/O, and the threads write nothing to the console.
+/// depends on the split. Tables are sized by the first call and by each
+/// longer series, and reused; no I/O, and the threads write nothing to the
+/// console.
 class FastPairCounter {
  public:
   /// threads 0: one per available core; instructionSet: the best supported.
@@ -68,7 +82,11 @@ class FastPairCounter {
   /// Fills counts and pairs of every job. A job without pairs gets zero
   /// counts; a job with pairs needs a scale that forms bins (one that does
   /// not gets zero counts as well: its run reports it before counting).
-  void count(const Series& series, std::int32_t t, std::span<CountingJob> jobs);
+  /// The series may be of any length; the tables grow to the longest seen.
+  /// `progress`, when given, is updated as described at CountingProgress;
+  /// without it nothing is counted twice or waited for.
+  void count(const Series& series, std::int32_t t, std::span<CountingJob> jobs,
+             CountingProgress* progress = nullptr);
 
   int threads() const { return threads_; }
   InstructionSet instructionSet() const { return instructionSet_; }

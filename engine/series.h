@@ -6,17 +6,25 @@
 
 namespace corrsum {
 
-/// The largest number of values a run can load.
+/// The largest number of values the console program loads. The engine
+/// itself takes a series of any length: a Series built with a larger
+/// capacity is counted like any other.
 inline constexpr std::int32_t kSeriesCapacity = 150000;
 
 /// Single-precision values indexed from 1 (entry 0 unused) and their count.
-/// Entries beyond the count hold 0.0 for the whole run.
+/// Entries beyond the count hold 0.0 for the whole run. The default holds
+/// room for kSeriesCapacity values; Series(1000000) holds room for a
+/// million, each 0.0 until it is loaded.
 struct Series {
+  Series() = default;
+  explicit Series(std::int32_t capacity) : values(static_cast<std::size_t>(capacity) + 1, 0.0f) {}
+
   std::vector<float> values = std::vector<float>(kSeriesCapacity + 1, 0.0f);
   std::int32_t count = 0;
 
+  /// The number of values this series has room for.
+  std::int32_t capacity() const { return static_cast<std::int32_t>(values.size()) - 1; }
   float at(std::int64_t i) const { return values[static_cast<std::size_t>(i)]; }
-  const float* data1() const { return values.data() + 1; }  ///< &x(1)
 };
 
 struct SeriesExtremes {

@@ -27,9 +27,9 @@ class FailureCode {
   std::uint32_t value_;
 };
 
-/// Every failure the program can reach. The numbers below 161 and 200 are
-/// the catalog's own; 171 to 174 are this program's refusals of input that
-/// its tables or its scale cannot take.
+/// The names by which the program raises its failures. The numbers below
+/// 161 and 200 are the catalog's own; 171 to 174 are this program's
+/// refusals of input that its tables or its scale cannot take.
 namespace failures {
 inline constexpr FailureCode permissionDenied{Severity::severe, 9};
 inline constexpr FailureCode cannotOverwrite{Severity::severe, 10};
@@ -51,12 +51,65 @@ inline constexpr FailureCode seriesWithoutSpread{Severity::severe, 174};
 inline constexpr FailureCode consoleEvent{Severity::error, 200};
 }  // namespace failures
 
-/// The catalog text of a code, ending in CR LF, with its placeholders still
-/// in it: "file not found, unit %d, file %s\r\n". A text has no
-/// placeholder, ends in "unit %d, file %s", holds one "%d" (the value a
-/// refusal names), or holds one "%s" (a console event's name). An unknown
-/// code gives an empty view.
-std::string_view catalogText(FailureCode code);
+/// One failure and its text, ending in CR LF, with its placeholders still in
+/// it. A text has no placeholder, ends in "unit %d, file %s" (the unit
+/// number, then the unit's file name), holds "%d" for the value a refusal
+/// names and possibly "%s" for the limit it was held against, or holds one
+/// "%s" (a console event's name).
+struct CatalogEntry {
+  FailureCode code;
+  std::string_view text;
+};
+
+/// Every failure the program can reach, and nothing else.
+inline constexpr CatalogEntry kFailureCatalog[] = {
+    {failures::permissionDenied, "permission to access file denied, unit %d, file %s\r\n"},
+    {failures::cannotOverwrite, "cannot overwrite existing file, unit %d, file %s\r\n"},
+    {failures::recordTooLong, "input record too long, unit %d, file %s\r\n"},
+    {failures::endOfFileDuringRead, "end-of-file during read, unit %d, file %s\r\n"},
+    {failures::closeError, "CLOSE error, unit %d, file %s\r\n"},
+    {failures::fileNotFound, "file not found, unit %d, file %s\r\n"},
+    {failures::openFailure, "open failure, unit %d, file %s\r\n"},
+    {failures::errorDuringWrite, "error during write, unit %d, file %s\r\n"},
+    {failures::errorDuringRead, "error during read, unit %d, file %s\r\n"},
+    {failures::noSuchDevice, "no such device, unit %d, file %s\r\n"},
+    {failures::fileNameSpecification, "file name specification error, unit %d, file %s\r\n"},
+    {failures::syntaxError, "list-directed I/O syntax error, unit %d, file %s\r\n"},
+    {failures::conversionError, "input conversion error, unit %d, file %s\r\n"},
+    {failures::decorrelationTimeOutOfRange, "decorrelation time T=%d is out of range, allowed are 1 to 2147483647\r\n"},
+    {failures::dimensionOutOfRange, "embedding dimension NDIM=%d is out of range, allowed are 1 to 2147483647\r\n"},
+    // The capacity is filled in by the refusal, from the series table's own size.
+    {failures::pointCountOutOfRange, "number of points %d is out of range, allowed are at most %s\r\n"},
+    {failures::seriesWithoutSpread, "the series has no spread, no distance bin can be formed, unit %d, file %s\r\n"},
+    {failures::consoleEvent, "program aborting due to %s event\r\n"},
+};
+
+namespace catalog_checks {
+constexpr bool numbersAreDistinct() {
+  for (const CatalogEntry& a : kFailureCatalog) {
+    int same = 0;
+    for (const CatalogEntry& b : kFailureCatalog) same += a.code.number() == b.code.number() ? 1 : 0;
+    if (same != 1) return false;
+  }
+  return true;
+}
+constexpr bool textsEndInCrLf() {
+  for (const CatalogEntry& entry : kFailureCatalog)
+    if (!entry.text.ends_with("\r\n")) return false;
+  return true;
+}
+static_assert(numbersAreDistinct(), "a report number names one text");
+static_assert(textsEndInCrLf(), "every catalog text ends its line");
+}  // namespace catalog_checks
+
+/// The catalog text of a code, its entry's text above: failures::fileNotFound
+/// gives the text that begins "file not found". A code not in the catalog
+/// gives an empty view.
+constexpr std::string_view catalogText(FailureCode code) {
+  for (const CatalogEntry& entry : kFailureCatalog)
+    if (entry.code == code) return entry.text;
+  return {};
+}
 
 /// "info", "error" or "severe".
 std::string_view severityWord(Severity severity);

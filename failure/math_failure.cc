@@ -1,6 +1,5 @@
 #include "failure/math_failure.h"
 
-#include <cmath>
 #include <string>
 
 #include "failure/run_end.h"
@@ -13,13 +12,6 @@ void mathFailure(MathKind kind) {
                                               : "\r\nrun-time error M6201: MATH\r\n- log: DOMAIN error\r\n";
   report += captureTracebackBlock();
   terminateRun(report, 3);
-}
-
-double checkedLog(float x) {
-  if (x == 0.0f) mathFailure(MathKind::sing);
-  // Also true for -Infinity and every NaN, which compare false to zero.
-  if (!(x > 0.0f)) mathFailure(MathKind::domain);
-  return std::log(static_cast<double>(x));
 }
 
 }  // namespace corrsum

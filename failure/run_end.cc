@@ -19,6 +19,9 @@ std::recursive_timed_mutex& outputGate() {
   return gate;
 }
 
+// The ending that takes the place of the process's own, or none.
+std::atomic<RunEnding*> overridingEnding{nullptr};
+
 std::atomic<bool>& runEnding() {
   static std::atomic<bool> ending{false};
   return ending;
@@ -55,7 +58,11 @@ OutputGateHold::OutputGateHold() {
 }
 OutputGateHold::~OutputGateHold() { outputGate().unlock(); }
 
+RunEndingOverride::RunEndingOverride(RunEnding& ending) : before_(overridingEnding.exchange(&ending)) {}
+RunEndingOverride::~RunEndingOverride() { overridingEnding.store(before_); }
+
 void terminateRun(std::string_view report, unsigned exitStatus, std::string_view systemLine) {
+  if (RunEnding* ending = overridingEnding.load()) ending->end(systemLine, report, exitStatus);
   claimTheEnd();
   // Taken and never given back; a holder that does not let go in time is
   // stuck in a write, and the process ends under it.
@@ -65,9 +72,9 @@ void terminateRun(std::string_view report, unsigned exitStatus, std::string_view
   ::_exit(static_cast<int>(exitStatus & 0xFFu));
 }
 
-void endRunNormally() {
+void endRunNormally(int exitStatus) {
   claimTheEnd();
-  ::_exit(0);
+  ::_exit(exitStatus);
 }
 
 }  // namespace corrsum

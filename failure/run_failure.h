@@ -14,7 +14,8 @@ inline constexpr std::string_view kReportPrefix = "corrsum";
 /// One failure and what its report shows. The catalog text's placeholders
 /// are filled in order: %d with `integerArgument` (a unit number keeps its
 /// minus sign: -4 for the console input), %s with `textArgument` (the file
-/// name exactly as connected, "CONIN$", or a console event's name).
+/// name exactly as connected, "CONIN$", a console event's name, or the
+/// limit a refusal names: the series capacity for too many points).
 struct RunFailure {
   FailureCode code;
   std::int32_t integerArgument = 0;

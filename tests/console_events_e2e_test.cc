@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/dialogue_records.h"
 #include "tests/program_run.h"
 
 namespace corrsum::testing {
@@ -29,9 +30,6 @@ const Event kEvents[] = {
     {SIGHUP, "corrsum: error (200): program aborting due to window-CLOSE event\r\n", 2},
 };
 
-constexpr const char* kNamePrompt = "  Enter INPUT FileName (----.TMS)\r\n";
-constexpr const char* kCountPrompt = "  Enter the number of points in the INPUT File\r\n";
-constexpr const char* kTimePrompt = "  Enter the Decorrelation Time T=?\r\n";
 constexpr const char* kSeries = "0\n0.5\n1\n";
 
 void expectEventEnd(const ProgramResult& result, const Event& event) {
@@ -69,7 +67,7 @@ TEST(ConsoleEventsAtPrompt, SeriesFileConnectedIsLeftAsItWas) {
   ASSERT_TRUE(program.endsWithin(seconds(10)));
   const ProgramResult result = program.finish();
   expectEventEnd(result, kEvents[0]);
-  EXPECT_EQ(result.out, std::string(kNamePrompt) + kCountPrompt + kTimePrompt);
+  EXPECT_EQ(result.out, kNamePrompt + kCountPrompt + kTimePrompt);
   EXPECT_EQ(readFile(dir / "s.tms"), kSeries);
 }
 

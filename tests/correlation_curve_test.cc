@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace corrsum {
@@ -52,28 +53,81 @@ TEST(SamplingSchedule, StepsWithinOneDecade) {
 
 TEST(CurveRow, RoundingsOfOneRow) {
   // One pair at squared distance 0.25 with Rat 1e6: the first row is bin 252000.
-  const CurveRow row = curveRow(252000, 1, 1, 1000000.0f);
+  const CurveRow row = curveRow(252000, 1, 1, 1000000.0f).row;
   EXPECT_EQ(row.lnR, -0.6891631f);
   EXPECT_EQ(row.lnC, 0.0f);
-  const CurveRow last = curveRow(999000, 1, 1, 1000000.0f);
+  const CurveRow last = curveRow(999000, 1, 1, 1000000.0f).row;
   EXPECT_EQ(last.lnR, -5.0024374e-04f);
 }
 
 TEST(CurveRow, NormaliserBeyondThirtyTwoBitsStaysExact) {
   // 3e9 pairs: a 32-bit normaliser would be negative.
   const PairCount pairs = 3000000000;
-  EXPECT_EQ(curveRow(1000, pairs, pairs, 1000.0f).lnC, 0.0f);
-  EXPECT_EQ(curveRow(1000, pairs / 2, pairs, 1000.0f).lnC, static_cast<float>(std::log(0.5)));
+  EXPECT_EQ(curveRow(1000, pairs, pairs, 1000.0f).row.lnC, 0.0f);
+  EXPECT_EQ(curveRow(1000, pairs / 2, pairs, 1000.0f).row.lnC, static_cast<float>(std::log(0.5)));
   // The count is rounded to float first: 2^24 + 1 becomes 2^24.
   const PairCount big = (PairCount{1} << 24) + 1;
-  EXPECT_EQ(curveRow(1000, big, big, 1000.0f).lnC,
+  EXPECT_EQ(curveRow(1000, big, big, 1000.0f).row.lnC,
             static_cast<float>(std::log(static_cast<double>(static_cast<float>(16777216.0 / 16777217.0)))));
 }
 
 TEST(CurveRow, InfiniteRMaximumGivesInfiniteLnR) {
-  const CurveRow row = curveRow(5, 3, 3, 0.0f);
+  const CurveRow row = curveRow(5, 3, 3, 0.0f).row;
   EXPECT_TRUE(std::isinf(row.lnR));
   EXPECT_EQ(row.lnC, 0.0f);
+}
+
+TEST(CurveLog, PositiveArgumentsOnlyAreTaken) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float smallestSubnormal = std::numeric_limits<float>::denorm_min();
+  struct Case {
+    float argument;
+    LogFault fault;
+  };
+  const Case cases[] = {
+      {1.0f, LogFault::none},
+      {smallestSubnormal, LogFault::none},
+      {kInfinity, LogFault::none},
+      {0.0f, LogFault::zeroArgument},
+      {-0.0f, LogFault::zeroArgument},
+      {-1.0f, LogFault::negativeArgument},
+      {-smallestSubnormal, LogFault::negativeArgument},
+      {-kInfinity, LogFault::negativeArgument},
+      {kNaN, LogFault::negativeArgument},
+      {-kNaN, LogFault::negativeArgument},
+  };
+  for (const Case& c : cases) EXPECT_EQ(logFaultOf(c.argument), c.fault) << c.argument;
+}
+
+TEST(CurveRow, FaultOfTheFirstLogarithmThatCannotBeTaken) {
+  struct Case {
+    PairCount count;
+    PairCount pairs;
+    float rat;
+    LogFault fault;
+  };
+  const Case cases[] = {
+      // ln r is checked first: a negative Rat gives a negative r2.
+      {1, 1, -1000.0f, LogFault::negativeArgument},
+      // Then ln C: a normaliser beyond the counter's limits.
+      {1, -1, 1000.0f, LogFault::negativeArgument},
+      {1, 0, 1000.0f, LogFault::none},  // q = +Infinity has a logarithm
+      {1, 1, std::numeric_limits<float>::infinity(), LogFault::zeroArgument},  // r2 = 1000 / Infinity
+  };
+  for (const Case& c : cases) EXPECT_EQ(curveRow(1000, c.count, c.pairs, c.rat).fault, c.fault) << c.pairs;
+}
+
+TEST(ForEachCurveRow, StopsAtTheFirstFaultWithTheRowsBeforeItEmitted) {
+  PairHistogram histogram;
+  histogram.bins[1] = 1;
+  const SampledCounts counts = accumulateAndSample(histogram);
+  int rows = 0;
+  // A negative normaliser: the very first row's ln C cannot be taken.
+  EXPECT_EQ(forEachCurveRow(counts, -1, 1000.0f, [&](const CurveRow&) { ++rows; }), LogFault::negativeArgument);
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(forEachCurveRow(counts, 1, 1000.0f, [&](const CurveRow&) { ++rows; }), LogFault::none);
+  EXPECT_EQ(rows, kScheduleVisits);
 }
 
 TEST(ForEachCurveRow, WritesOnlyVisitsWithPairs) {

@@ -2,43 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
+#include "tests/dialogue_records.h"
 #include "tests/program_run.h"
 
 namespace corrsum::testing {
 namespace {
-
-const std::string kPrompts =
-    "  Enter INPUT FileName (----.TMS)\r\n"
-    "  Enter the number of points in the INPUT File\r\n"
-    "  Enter the Decorrelation Time T=?\r\n"
-    "  Extend the dynamic range (1-YES 0-NO) ?\r\n"
-    "  1-YES is recommended for very small numbers\r\n"
-    "  Enter the NUMBER of Embed.-Dimens. to be used\r\n";
-
-// An integer as the writer's 12-column field.
-std::string field12(int value) {
-  const std::string digits = std::to_string(value);
-  return std::string(12 - digits.size(), ' ') + digits;
-}
-
-std::string jobPrompts(int i) {
-  const std::string number = field12(i);
-  return "  Enter the " + number + "-th Embeding dimension ?\r\n" + "  Enter the " + number +
-         "-th OUTPUT FileName (----.dat)\r\n";
-}
-
-std::string banner(int ndim, const std::string& name) {
-  const std::string number = field12(ndim);
-  return "\r\n\r\n ******* NDIM=" + number + " **********\r\n ******* Filename=\r\n " + name +
-         std::string(64 - name.size(), ' ') + " ***\r\n\r\n\r\n";
-}
-
-std::string loaded(int count) {
-  const std::string number = field12(count);
-  return "  Number of points in the input-Filename =" + number + "\r\n  ****START CALCULATIONS *****\r\n";
-}
 
 class DialogueTest : public ::testing::Test {
  protected:
@@ -122,6 +93,9 @@ struct RefusedAnswer {
   int promptsShown;  // records of the dialogue on stdout before the end
 };
 
+// A failing case is shown by its name, not by the bytes of the struct.
+void PrintTo(const RefusedAnswer& c, std::ostream* os) { *os << c.name; }
+
 class RefusedAnswerTest : public ::testing::TestWithParam<RefusedAnswer> {};
 
 // Answers no delay embedding can take are refused right after they are read.
@@ -164,7 +138,7 @@ TEST(DialogueLimits, AHugeJobCountCostsNothingUntilItsJobsAreGiven) {
   EXPECT_EQ(result.err.rfind("corrsum: severe (24): end-of-file during read, unit -4, file CONIN$\r\n", 0), 0u)
       << result.err;
   EXPECT_EQ(result.exitStatus, 24);
-  EXPECT_EQ(result.out, kPrompts + jobPrompts(1) + "  Enter the            2-th Embeding dimension ?\r\n");
+  EXPECT_EQ(result.out, kPrompts + jobPrompts(1) + dimensionPrompt(2));
 }
 
 TEST(DialogueLimits, LargeDelayAndDimensionAreAcceptedAndGiveNoVectors) {

@@ -1,6 +1,7 @@
 // Whole runs through the engine: loading, scale records, curve files.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/program_run.h"
@@ -109,6 +110,9 @@ struct LoadingCase {
   const char* requested;
   const char* console;  // from the count record on, without the job
 };
+
+// A failing case is shown by its name, not by the bytes of the struct.
+void PrintTo(const LoadingCase& c, std::ostream* os) { *os << c.name; }
 
 class SeriesLoadingTest : public ::testing::TestWithParam<LoadingCase> {};
 

@@ -1,6 +1,7 @@
 // The example run end to end: the console and the curve file byte for byte.
 #include <gtest/gtest.h>
 
+#include "tests/dialogue_records.h"
 #include "tests/program_run.h"
 
 namespace corrsum::testing {
@@ -12,14 +13,7 @@ TEST(ExampleRun, ConsoleAndCurveFileByteForByte) {
   const ProgramResult result = runCorrsum("s.tms\n3\n1\n0\n1\n1\nc1.dat\n", dir.path());
   const std::string name64 = "c1.dat" + std::string(58, ' ');
   EXPECT_EQ(result.out,
-            "  Enter INPUT FileName (----.TMS)\r\n"
-            "  Enter the number of points in the INPUT File\r\n"
-            "  Enter the Decorrelation Time T=?\r\n"
-            "  Extend the dynamic range (1-YES 0-NO) ?\r\n"
-            "  1-YES is recommended for very small numbers\r\n"
-            "  Enter the NUMBER of Embed.-Dimens. to be used\r\n"
-            "  Enter the            1-th Embeding dimension ?\r\n"
-            "  Enter the            1-th OUTPUT FileName (----.dat)\r\n"
+            kPrompts + jobPrompts(1) +
             "  Number of points in the input-Filename =           3\r\n"
             "  ****START CALCULATIONS *****\r\n"
             "\r\n\r\n"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace corrsum {
@@ -20,46 +21,48 @@ TEST(FailureCode, SeverityInTopBitsNumberInLowBits) {
   EXPECT_EQ(failures::syntaxError.value() & 0xFFu, 59u);
 }
 
-struct CatalogEntry {
+struct ExpectedEntry {
   FailureCode code;
   std::uint32_t value;
   const char* text;
 };
 
-TEST(FailureCatalog, EveryReachableEntryWithItsExactText) {
-  const CatalogEntry entries[] = {
-      {failures::permissionDenied, 3221225481u, "permission to access file denied, unit %d, file %s\r\n"},
-      {failures::cannotOverwrite, 3221225482u, "cannot overwrite existing file, unit %d, file %s\r\n"},
-      {failures::recordTooLong, 3221225494u, "input record too long, unit %d, file %s\r\n"},
-      {failures::endOfFileDuringRead, 3221225496u, "end-of-file during read, unit %d, file %s\r\n"},
-      {failures::closeError, 3221225500u, "CLOSE error, unit %d, file %s\r\n"},
-      {failures::fileNotFound, 3221225501u, "file not found, unit %d, file %s\r\n"},
-      {failures::openFailure, 3221225502u, "open failure, unit %d, file %s\r\n"},
-      {failures::errorDuringWrite, 3221225510u, "error during write, unit %d, file %s\r\n"},
-      {failures::errorDuringRead, 3221225511u, "error during read, unit %d, file %s\r\n"},
-      {failures::noSuchDevice, 3221225514u, "no such device, unit %d, file %s\r\n"},
-      {failures::fileNameSpecification, 3221225515u, "file name specification error, unit %d, file %s\r\n"},
-      {failures::syntaxError, 3221225531u, "list-directed I/O syntax error, unit %d, file %s\r\n"},
-      {failures::conversionError, 3221225536u, "input conversion error, unit %d, file %s\r\n"},
-      {failures::consoleEvent, 2147483848u, "program aborting due to %s event\r\n"},
-  };
-  for (const CatalogEntry& entry : entries) {
+// The texts a report must show, written out here rather than taken from the
+// catalog: the first group are the catalog's own, the second the program's
+// refusals of input its tables or scale cannot take.
+const ExpectedEntry kExpected[] = {
+    {failures::permissionDenied, 3221225481u, "permission to access file denied, unit %d, file %s\r\n"},
+    {failures::cannotOverwrite, 3221225482u, "cannot overwrite existing file, unit %d, file %s\r\n"},
+    {failures::recordTooLong, 3221225494u, "input record too long, unit %d, file %s\r\n"},
+    {failures::endOfFileDuringRead, 3221225496u, "end-of-file during read, unit %d, file %s\r\n"},
+    {failures::closeError, 3221225500u, "CLOSE error, unit %d, file %s\r\n"},
+    {failures::fileNotFound, 3221225501u, "file not found, unit %d, file %s\r\n"},
+    {failures::openFailure, 3221225502u, "open failure, unit %d, file %s\r\n"},
+    {failures::errorDuringWrite, 3221225510u, "error during write, unit %d, file %s\r\n"},
+    {failures::errorDuringRead, 3221225511u, "error during read, unit %d, file %s\r\n"},
+    {failures::noSuchDevice, 3221225514u, "no such device, unit %d, file %s\r\n"},
+    {failures::fileNameSpecification, 3221225515u, "file name specification error, unit %d, file %s\r\n"},
+    {failures::syntaxError, 3221225531u, "list-directed I/O syntax error, unit %d, file %s\r\n"},
+    {failures::conversionError, 3221225536u, "input conversion error, unit %d, file %s\r\n"},
+    {failures::consoleEvent, 2147483848u, "program aborting due to %s event\r\n"},
+
+    {failures::decorrelationTimeOutOfRange, 3221225643u,
+     "decorrelation time T=%d is out of range, allowed are 1 to 2147483647\r\n"},
+    {failures::dimensionOutOfRange, 3221225644u,
+     "embedding dimension NDIM=%d is out of range, allowed are 1 to 2147483647\r\n"},
+    {failures::pointCountOutOfRange, 3221225645u, "number of points %d is out of range, allowed are at most %s\r\n"},
+    {failures::seriesWithoutSpread, 3221225646u,
+     "the series has no spread, no distance bin can be formed, unit %d, file %s\r\n"},
+};
+
+TEST(FailureCatalog, HoldsExactlyTheReachableEntriesWithTheirTexts) {
+  for (const ExpectedEntry& entry : kExpected) {
     SCOPED_TRACE(entry.code.number());
     EXPECT_EQ(entry.code.value(), entry.value);
     EXPECT_EQ(catalogText(entry.code), entry.text);
   }
-}
-
-TEST(FailureCatalog, OwnRefusalsEndInCrLfWithOnePlaceholder) {
-  for (FailureCode code : {failures::decorrelationTimeOutOfRange, failures::dimensionOutOfRange,
-                           failures::pointCountOutOfRange, failures::seriesWithoutSpread}) {
-    SCOPED_TRACE(code.number());
-    const std::string text(catalogText(code));
-    ASSERT_GE(text.size(), 2u);
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    EXPECT_NE(text.find("%d"), std::string::npos);
-    EXPECT_EQ(code.severity(), Severity::severe);
-  }
+  // Nothing beyond them: an entry no failure can reach is dead text.
+  EXPECT_EQ(std::size(kFailureCatalog), std::size(kExpected));
 }
 
 TEST(FailureCatalog, UnknownNumberHasNoText) { EXPECT_TRUE(catalogText(FailureCode{Severity::severe, 1}).empty()); }

@@ -15,20 +15,11 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/dialogue_records.h"
 #include "tests/program_run.h"
 
 namespace corrsum::testing {
 namespace {
-
-constexpr const char* kNamePrompt = "  Enter INPUT FileName (----.TMS)\r\n";
-constexpr const char* kCountPrompt = "  Enter the number of points in the INPUT File\r\n";
-constexpr const char* kTimePrompt = "  Enter the Decorrelation Time T=?\r\n";
-constexpr const char* kRangePrompt =
-    "  Extend the dynamic range (1-YES 0-NO) ?\r\n"
-    "  1-YES is recommended for very small numbers\r\n";
-constexpr const char* kJobCountPrompt = "  Enter the NUMBER of Embed.-Dimens. to be used\r\n";
-constexpr const char* kDimensionPrompt = "  Enter the            1-th Embeding dimension ?\r\n";
-constexpr const char* kOutputPrompt = "  Enter the            1-th OUTPUT FileName (----.dat)\r\n";
 
 constexpr const char* kSeries = "0\n0.5\n1\n";
 
@@ -174,7 +165,7 @@ void expectAnswerRefused(const BadValue& c) {
   const ProgramResult result = runCorrsum("s.tms\n" + std::string(c.text) + "\n1\n0\n1\n1\nc1.dat\n", dir.path());
   const char* text = c.number == 59 ? "list-directed I/O syntax error" : "input conversion error";
   expectSevereEnd(result, report(c.number, -4, "CONIN$", text), c.number);
-  EXPECT_EQ(result.out, std::string(kNamePrompt) + kCountPrompt);
+  EXPECT_EQ(result.out, kNamePrompt + kCountPrompt);
 }
 
 TEST(ConsoleAnswers, MalformedNumbers) {
@@ -195,7 +186,7 @@ TEST(ConsoleAnswers, EndOfInputAtEveryPrompt) {
   const std::string time = count + kTimePrompt;
   const std::string range = time + kRangePrompt;
   const std::string jobs = range + kJobCountPrompt;
-  const std::string dimension = jobs + kDimensionPrompt;
+  const std::string dimension = jobs + dimensionPrompt(1);
   const Case cases[] = {
       {"", name},
       {"\x1a\n", name},
@@ -205,7 +196,7 @@ TEST(ConsoleAnswers, EndOfInputAtEveryPrompt) {
       {"s.tms\n3\n1\n", range},
       {"s.tms\n3\n1\n0\n", jobs},
       {"s.tms\n3\n1\n0\n1\n", dimension},
-      {"s.tms\n3\n1\n0\n1\n1\n", dimension + kOutputPrompt},
+      {"s.tms\n3\n1\n0\n1\n1\n", dimension + outputPrompt(1)},
       {"s.tms\n3\n1\n0\n1\n\x1a\n", dimension},
   };
   for (const Case& c : cases) {

@@ -7,8 +7,11 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/pair_counter.h"
@@ -183,6 +186,82 @@ TEST(FastPairCounter, JobsWithoutPairsOrWithoutBinsGetZeroCounts) {
   EXPECT_EQ(jobs[2].pairs, 28);
   for (const CountingJob& job : jobs)
     for (std::int64_t count : job.counts) ASSERT_EQ(count, 0) << "m=" << job.m;
+}
+
+// The engine takes series longer than the console program loads: with T
+// near the length, the pairs are few but reach values beyond
+// kSeriesCapacity, and a shorter series than the default is read no
+// further than its own values.
+TEST(FastPairCounter, SeriesOfAnyLengthGiveTheReferenceCounts) {
+  PairHistogram histogram;
+  struct Case {
+    std::int32_t capacity;
+    std::int32_t n;
+    std::int32_t t;
+  };
+  const Case cases[] = {{kSeriesCapacity + 5000, kSeriesCapacity + 3001, kSeriesCapacity}, {100, 100, 3}, {10, 10, 1}};
+  for (const Case& c : cases) {
+    Series series(c.capacity);
+    std::mt19937 random(static_cast<unsigned>(c.n));
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (std::int32_t i = 1; i <= c.n; ++i) series.values[static_cast<std::size_t>(i)] = unit(random);
+    series.count = c.n;
+    ASSERT_EQ(series.capacity(), c.capacity);
+    // Dimension 2 only: in dimension 1 every value pairs with every other.
+    const DistanceScale scale = prepareScale(extremesOf(series), 2, 0);
+    histogram.clear();
+    Expected expected;
+    expected.pairs = countPairsReference(series, 2, c.t, scale, histogram);
+    expected.counts = accumulateAndSample(histogram);
+    for (InstructionSet set : supportedSets()) {
+      FastPairCounter counter(2, set);
+      std::vector<CountingJob> jobs{{2, scale}};
+      counter.count(series, c.t, jobs);
+      expectSameCounts(jobs[0], expected, "n=" + std::to_string(c.n) + " " + std::string(nameOf(set)));
+    }
+  }
+}
+
+// The progress a poller sees: `done` never falls and never passes
+// `total`, and both end at the pairs of every distinct (m, Rat) of the
+// pass, a job repeated counting once.
+TEST(FastPairCounter, ProgressEndsAtThePairsOfEveryDistinctJob) {
+  const Series small = makeSeries(Kind::uniform, 10, 3);
+  {
+    CountingProgress progress;
+    std::vector<CountingJob> jobs{{1, prepareScale(extremesOf(small), 1, 0)},
+                                  {3, prepareScale(extremesOf(small), 3, 0)},
+                                  {3, prepareScale(extremesOf(small), 3, 0)}};
+    FastPairCounter(1).count(small, 2, jobs, &progress);
+    EXPECT_EQ(progress.total.load(), 36u + 10u);
+    EXPECT_EQ(progress.done.load(), 36u + 10u);
+  }
+  const Series series = makeSeries(Kind::uniform, 6000, 5);
+  std::vector<CountingJob> jobs;
+  for (std::int32_t m = 1; m <= 4; ++m) jobs.push_back({m, prepareScale(extremesOf(series), m, 0)});
+  std::uint64_t expectedTotal = 0;
+  for (std::int32_t m = 1; m <= 4; ++m) expectedTotal += static_cast<std::uint64_t>(pairsOf(lastPairedVector(6000, m, 1)));
+  CountingProgress progress;
+  std::atomic<bool> finished{false};
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::thread poller([&] {
+    while (!finished.load()) {
+      const std::pair<std::uint64_t, std::uint64_t> now{progress.done.load(), progress.total.load()};
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+    }
+  });
+  FastPairCounter counter(3);
+  counter.count(series, 1, jobs, &progress);
+  finished = true;
+  poller.join();
+  EXPECT_EQ(progress.total.load(), expectedTotal);
+  EXPECT_EQ(progress.done.load(), expectedTotal);
+  std::uint64_t previous = 0;
+  for (const auto& [done, total] : seen) {
+    ASSERT_GE(done, previous);
+    ASSERT_LE(done, total == 0 ? 0 : expectedTotal);
+    previous = done;
+  }
 }
 
 TEST(FastPairCounter, UsesEveryAvailableCoreAndTheBestInstructionSet) {

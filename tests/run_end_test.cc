@@ -67,7 +67,7 @@ TEST(TerminateRun, TwoThreadsEndingGiveOneReport) {
 }
 
 TEST(EndRunNormally, SilentWithStatusZero) {
-  const auto result = testing::runInChild([] { endRunNormally(); });
+  const auto result = testing::runInChild([] { endRunNormally(0); });
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.exitStatus, 0);

@@ -117,11 +117,10 @@ FileConnection createNew(const NameField& field) {
   return FileConnection(fd, kCurveUnit, path);
 }
 
-void close(FileConnection& connection) {
-  const int fd = std::exchange(connection.fd_, -1);
+void FileConnection::close() {
+  const int fd = std::exchange(fd_, -1);
   if (fd < 0) return;
-  if (::close(fd) != 0 && errno != EINTR)
-    failConnection(failures::closeError, connection.unitNumber_, connection.name_, errno);
+  if (::close(fd) != 0 && errno != EINTR) failConnection(failures::closeError, unitNumber_, name_, errno);
 }
 
 }  // namespace corrsum

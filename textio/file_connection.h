@@ -43,8 +43,11 @@ class FileConnection : public RecordSink {
 
   void putRecord(std::string_view record) override;
 
+  /// Releases the connection; the file stays on disk. A refused close ends
+  /// the run with 28 and the system's text.
+  void close();
+
  private:
-  friend void close(FileConnection& connection);
   int fd_;
   std::int32_t unitNumber_;
   std::string name_;
@@ -64,9 +67,5 @@ FileConnection openExisting(const NameField& field);
 /// existing file ends the run with 10 and is left untouched. Other refusals
 /// as for openExisting.
 FileConnection createNew(const NameField& field);
-
-/// Releases the connection; the file stays on disk. A refused close ends
-/// the run with 28 and the system's text.
-void close(FileConnection& connection);
 
 }  // namespace corrsum
