@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 
+#include "driver/command_line.h"
 #include "driver/run_driver.h"
 #include "failure/console_events.h"
 #include "failure/run_end.h"
 #include "textio/file_connection.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // First of all, before anything opens a descriptor of its own.
+  corrsum::reserveStandardDescriptors();
+  if (const auto status = corrsum::answerCommandLine(argc, argv)) return *status;
   corrsum::installConsoleEventHandler();
   corrsum::RecordSource answers = corrsum::RecordSource::forConsole(STDIN_FILENO);
   corrsum::RunDriver driver(answers, corrsum::consoleOutput(), corrsum::countingEngineNamed(std::getenv("CORRSUM_ENGINE")));

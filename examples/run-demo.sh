@@ -6,6 +6,12 @@
 # last analyses the series itself, surrogates and all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The build prints only its errors; say what the wait is for.
+if [ -x build/release/corrsum ]; then
+  echo "== bringing the build up to date (build/release) =="
+else
+  echo "== building corrsum into build/release (the first build takes a minute or two) =="
+fi
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 mkdir -p demo-out

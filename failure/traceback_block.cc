@@ -66,14 +66,29 @@ std::string formatTracebackBlock(std::span<const TracebackFrame> frames) {
 
 #ifdef CORRSUM_HAS_STACK_WALKER
 
-// Kept out of line so that frame 0 of the walk is always this function and
-// frame 1 its caller, the reporting code.
+// The walk is asked for a few frames more than are listed: a wrapper the
+// platform or a sanitizer puts around the walker adds frames of its own in
+// front of this one.
+constexpr std::size_t kWalkerFrames = 8;
+
+// Kept out of line so that it has a frame of its own, whose return address
+// lies in the reporting code. The listing starts at the walked frame with
+// that address, however many frames the walker itself put in front of it.
+// Should it not be found, frame 0 is taken to be this function, as the
+// walker documents, and left out.
 [[gnu::noinline]] std::string captureTracebackBlock() {
-  std::array<void*, kTracebackFrameLimit + 1> pcs{};
+  std::array<void*, kTracebackFrameLimit + kWalkerFrames> pcs{};
   const int walked = ::backtrace(pcs.data(), static_cast<int>(pcs.size()));
+  void* const reportingCode = __builtin_return_address(0);
+  int first = 1;
+  for (int i = 0; i < walked; ++i)
+    if (pcs[static_cast<std::size_t>(i)] == reportingCode) {
+      first = i;
+      break;
+    }
   std::array<TracebackFrame, kTracebackFrameLimit> frames{};
   std::size_t count = 0;
-  for (int i = 1; i < walked; ++i) {
+  for (int i = first; i < walked && count < frames.size(); ++i) {
     const auto pc = reinterpret_cast<std::uintptr_t>(pcs[static_cast<std::size_t>(i)]);
     Dl_info info{};
     TracebackFrame& frame = frames[count++];

@@ -333,20 +333,76 @@ TEST(WriteFailures, StandardOutputRefused) {
   }
 }
 
-TEST(WriteFailures, CurveFileThatCannotGrowKeepsWhatFitted) {
+// A file-size limit lets the system take part of the row that crosses it
+// before refusing the rest. The file keeps the rows that fitted whole and
+// not a byte of the torn one.
+TEST(WriteFailures, CurveFileThatCannotGrowKeepsTheWholeRowsThatFitted) {
+  constexpr std::size_t kRow = 32;
   const std::string input = "s.tms\n3\n1\n0\n1\n1\nc1.dat\n";
   const std::string curve = completeCurve(input);
-  for (long long limit : {0LL, 100LL, 4000LL}) {
+  ASSERT_GT(curve.size(), 4000u);
+  // None, a row cut after 4 and 8 bytes, a limit right behind row 124.
+  const std::size_t limits[] = {0, 100, 1000, 124 * kRow, 4000};
+  for (std::size_t limit : limits) {
     SCOPED_TRACE(limit);
     TempDir dir;
     dir.write("s.tms", kSeries);
     ProgramOptions options;
-    options.fileSizeLimit = limit;
+    options.fileSizeLimit = static_cast<long long>(limit);
     const ProgramResult result = runCorrsum(input, dir.path(), options);
     expectSevereEnd(result, "corrsum: File too large\r\n" + report(38, 8, fullPathIn(dir, "c1.dat"), "error during write"),
                     38);
-    EXPECT_EQ(readFile(dir / "c1.dat"), curve.substr(0, static_cast<std::size_t>(limit)));
+    EXPECT_EQ(readFile(dir / "c1.dat"), curve.substr(0, limit - limit % kRow));
     EXPECT_TRUE(result.out.ends_with("  Rat=   1000000.    \r\n")) << "nothing after the failure";
+  }
+}
+
+// The same for the console output redirected to a file: the prompt that
+// crosses the limit is cut back whole, so the file ends in a complete
+// record, the last one that fitted. Only bytes at the file's end are cut:
+// written into the middle of a file handed in (`1<>file`), the torn record
+// replaced bytes of the user's, and the rest of that file stays.
+TEST(WriteFailures, StandardOutputFileThatCannotGrowKeepsWholeRecords) {
+  const std::string input = "s.tms\n3\n1\n0\n1\n1\nc1.dat\n";
+  std::string console;
+  {
+    TempDir dir;
+    dir.write("s.tms", kSeries);
+    console = runCorrsum(input, dir.path()).out;
+  }
+  // The longest run of whole records of the console output within `room`.
+  const auto wholeRecords = [&](std::size_t room) {
+    const std::size_t lastEnd = console.rfind("\r\n", room - 2);
+    return lastEnd == std::string::npos ? std::string() : console.substr(0, lastEnd + 2);
+  };
+  const std::string earlier = "earlier run\r\n";
+  const std::string userData(1000, 'x');
+  struct Case {
+    const char* what;
+    std::size_t limit;
+    std::string before;
+    bool append;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"cut within the first prompt", 20, "", false, ""},
+      {"limit right behind the first prompt", 35, "", false, wholeRecords(35)},
+      {"cut within a later prompt", 500, "", false, wholeRecords(500)},
+      {"appended behind an earlier run", 500, earlier, true, earlier + wholeRecords(500 - earlier.size())},
+      {"written over a file handed in", 500, userData, false, console.substr(0, 500) + userData.substr(500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("s.tms", kSeries);
+    dir.write("out.txt", c.before);
+    ProgramOptions options;
+    options.fileSizeLimit = static_cast<long long>(c.limit);
+    options.stdoutPath = (dir / "out.txt").string();
+    options.stdoutAppend = c.append;
+    const ProgramResult result = runCorrsum(input, dir.path(), options);
+    expectSevereEnd(result, "corrsum: File too large\r\n" + report(38, -1, "CONOUT$", "error during write"), 38);
+    EXPECT_EQ(readFile(dir / "out.txt"), c.after);
   }
 }
 

@@ -74,7 +74,7 @@ RunningProgram::RunningProgram(std::string_view input, const std::filesystem::pa
     } else if (options.stdoutPath.empty()) {
       ::dup2(out[1], STDOUT_FILENO);
     } else {
-      int fd = ::open(options.stdoutPath.c_str(), O_WRONLY);
+      int fd = ::open(options.stdoutPath.c_str(), O_WRONLY | (options.stdoutAppend ? O_APPEND : 0));
       ::dup2(fd, STDOUT_FILENO);
     }
     ::dup2(err[1], STDERR_FILENO);
@@ -85,8 +85,14 @@ RunningProgram::RunningProgram(std::string_view input, const std::filesystem::pa
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
+    for (int fd : options.closedStandardStreams) ::close(fd);
     if (options.fileSizeLimit >= 0) {
+#if defined(__SANITIZE_THREAD__)
+      // ThreadSanitizer's runtime writes a file of its own before main; at
+      // a small limit that write raises SIGXFSZ before the program has had
+      // the chance to ignore it. Only then does the harness ignore it.
       ::signal(SIGXFSZ, SIG_IGN);
+#endif
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }

@@ -41,15 +41,22 @@ struct ProgramResult {
 };
 
 struct ProgramOptions {
-  /// Standard output goes to this file instead of a pipe (e.g. "/dev/full").
+  /// Standard output goes to this file instead of a pipe (e.g. "/dev/full"),
+  /// opened for writing from its first byte without truncating it (as
+  /// `1<>file` would), or for appending (as `>>file`).
   std::string stdoutPath;
+  bool stdoutAppend = false;
   /// Standard output is a pipe whose reading end is already closed.
   bool stdoutReaderGone = false;
   /// Standard input comes from this path (opened for reading) instead of
   /// the pipe that carries `input`, which is then not written.
   std::string stdinPath;
-  /// RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored, or -1.
+  /// RLIMIT_FSIZE in bytes for the child, or -1. SIGXFSZ keeps its default
+  /// action, as under `prlimit --fsize`: the program must ignore it itself.
   long long fileSizeLimit = -1;
+  /// Standard descriptors (0, 1, 2) closed in the child before it starts,
+  /// as `<&-`, `>&-` and `2>&-` leave them.
+  std::vector<int> closedStandardStreams;
   /// Keep standard input open after `input` is written (for signal tests).
   bool keepInputOpen = false;
   /// Any extra executable to run instead of corrsum (corrsum-report ...).

@@ -1,9 +1,11 @@
 #include "textio/file_connection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -45,7 +47,33 @@ int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
+  // Only when a standard descriptor was closed and could not be reserved:
+  // a file on 0, 1 or 2 would receive prompts or failure reports.
+  if (fd >= 0 && fd <= STDERR_FILENO) {
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int moveError = errno;
+    ::close(fd);
+    errno = moveError;
+    fd = moved;
+  }
   return fd;
+}
+
+// Cuts the `written` bytes of a record that the system took only in part
+// off the end of a regular file, so that it ends with its last whole record
+// when the failure is reported. Only bytes that are the file's own end are
+// cut: behind a descriptor positioned inside a file that the user handed in
+// (`1<>file`) they replaced bytes that cannot be restored, and the rest of
+// that file is not the run's to remove. The offset goes back as well, so a
+// report sharing the descriptor (`>log 2>&1`) follows the last whole record
+// instead of leaving a hole.
+void cutPartialRecord(int fd, std::size_t written) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end < 0 || end != status.st_size || static_cast<std::uintmax_t>(end) < written) return;
+  const off_t start = end - static_cast<off_t>(written);
+  if (::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
 }
 
 // Checks what open() itself cannot: an empty name names nothing, and a name
@@ -79,13 +107,25 @@ FileConnection::~FileConnection() {
 
 void FileConnection::putRecord(std::string_view record) {
   OutputGateHold hold;
-  while (!record.empty()) {
-    const ssize_t written = ::write(fd_, record.data(), record.size());
+  std::size_t done = 0;
+  while (done < record.size()) {
+    const ssize_t written = ::write(fd_, record.data() + done, record.size() - done);
     if (written < 0) {
-      if (errno == EINTR) continue;
-      failConnection(failures::errorDuringWrite, unitNumber_, name_, errno);
+      const int writeError = errno;
+      if (writeError == EINTR) continue;
+      if (done > 0) cutPartialRecord(fd_, done);
+      failConnection(failures::errorDuringWrite, unitNumber_, name_, writeError);
     }
-    record.remove_prefix(static_cast<std::size_t>(written));
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+void reserveStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lower ones are all taken by now, so the open lands on `fd`.
+    const int reserved = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (reserved >= 0 && reserved != fd) ::close(reserved);
   }
 }
 

@@ -28,7 +28,14 @@ inline constexpr std::size_t kFullPathLimit = 256;
 std::string fullPathOf(const std::string& fileName);
 
 /// One connected unit. Records written to it go to the system at once; a
-/// refused write ends the run with failure 38 naming the unit.
+/// refused write ends the run with failure 38 naming the unit. A record the
+/// system took only in part before refusing the rest (a file-size limit, a
+/// full disk) is cut back first when the unit is a regular file and those
+/// bytes are its end, so the file ends with the last whole record: with 992
+/// bytes of 32-byte rows written and a limit of 1000, a failing row leaves
+/// 992 bytes, not 1000. A pipe takes each record whole anyway (records are
+/// far below the size the system writes atomically); on a terminal the part
+/// shown cannot be taken back.
 class FileConnection : public RecordSink {
  public:
   FileConnection(int fd, std::int32_t unitNumber, std::string name)
@@ -52,6 +59,18 @@ class FileConnection : public RecordSink {
   std::int32_t unitNumber_;
   std::string name_;
 };
+
+/// Keeps descriptors 0, 1 and 2 from ever being given to a file the run
+/// opens. A program started with a standard stream closed (`2>&-`) would
+/// otherwise get its series file or a curve file on that descriptor, and
+/// prompts or a failure report would be written into it. Each one found
+/// closed is taken by /dev/null opened the other way round (write-only for
+/// input, read-only for the two outputs), so a read or write on it is still
+/// refused with EBADF exactly as on a closed descriptor: the run fails as it
+/// would have, with failure 39 or 38, or writes its report nowhere. Called
+/// first thing in main, before anything is opened. Where /dev/null cannot be
+/// opened, every open of this file moves its descriptor above 2 instead.
+void reserveStandardDescriptors();
 
 /// The console output, unit -1 "CONOUT$", on standard output.
 FileConnection& consoleOutput();
