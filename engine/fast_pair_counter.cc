@@ -34,10 +34,11 @@
 
 // The kernel's helpers pass vectors by value, but they are always inlined
 // into the one function of their target: no vector crosses a call, so the
-// calling convention GCC warns about never applies.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
+// calling convention the compilers warn about never applies.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
 #endif
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace corrsum {
 namespace {

@@ -45,13 +45,28 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::string corrsumExecutable() { return CORRSUM_EXECUTABLE; }
 
+std::vector<std::string> launcherWords() {
+  std::vector<std::string> words;
+#ifdef CORRSUM_LAUNCHER
+  std::string_view rest = CORRSUM_LAUNCHER;
+  while (!rest.empty()) {
+    const std::size_t bar = rest.find('|');
+    words.emplace_back(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+  }
+#endif
+  return words;
+}
+
 RunningProgram::RunningProgram(std::string_view input, const std::filesystem::path& workdir,
                                const ProgramOptions& options) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
   const std::string executable = options.executable.empty() ? corrsumExecutable() : options.executable;
-  std::vector<std::string> argumentStore{executable};
+  std::vector<std::string> argumentStore;
+  if (options.ofThisBuild) argumentStore = launcherWords();
+  argumentStore.push_back(executable);
   argumentStore.insert(argumentStore.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (auto& a : argumentStore) argv.push_back(a.data());
@@ -90,7 +105,7 @@ RunningProgram::RunningProgram(std::string_view input, const std::filesystem::pa
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execv(executable.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(in[0]);
