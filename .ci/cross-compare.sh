@@ -91,7 +91,7 @@ for ((r = 1; r <= runs; r++)); do
     head -20 "$work/$r.diff"
     differences=$((differences + 1))
   else
-    echo "run $r (n=$n T=$t flag=$flag kind=$kind jobs=$jobs clash=$clash): status $(cat "$work/$r/a/console.status"), identical"
+    echo "run $r (n=$n T=$t flag=$flag kind=$kind jobs=$jobs clash=$clash): status $(cat "$work/$r/a/console.status"), report status $(cat "$work/$r/a/report.status" 2>/dev/null || echo -), identical"
   fi
 done
 if [ "$differences" -ne 0 ]; then
