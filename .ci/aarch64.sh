@@ -39,7 +39,10 @@ fi
 cmake -S . -B build/aarch64 --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON \
   -DGTest_DIR="$gtest/install/lib/cmake/GTest"
 cmake --build build/aarch64 -j2
-# The slowest sweeps: hundreds of series against the reference counter,
-# and the runs of 150000 values.
+# Left out: the slowest sweeps (hundreds of series against the reference
+# counter, the runs of 150000 values), and the one test that cannot work
+# under qemu-user, which does not pass an address-space limit (RLIMIT_AS) on
+# to the host: its record without end would grow until the host's memory
+# runs out instead of failing at the limit.
 ctest --test-dir build/aarch64 -j2 --output-on-failure --no-tests=error \
-  -E 'OnePassOverTwelveDimensions|LargeSeries'
+  -E 'OnePassOverTwelveDimensions|LargeSeries|ListReaderDeathTest.ARecordThatCannotBeHeldIsTooLong'

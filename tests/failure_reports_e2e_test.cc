@@ -76,7 +76,7 @@ TEST(SeriesFileConnection, RefusalsOfTheSystem) {
   dir.write("s.tms", kSeries);
   std::filesystem::create_directory(dir / "adir");
   std::filesystem::create_symlink("loop", dir / "loop");
-  std::filesystem::create_symlink(corrsumExecutable(), dir / "running");
+  std::filesystem::create_symlink(aRunningExecutable(), dir / "running");
   {
     const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};

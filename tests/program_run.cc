@@ -45,6 +45,21 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::string corrsumExecutable() { return CORRSUM_EXECUTABLE; }
 
+std::string aRunningExecutable() {
+  const std::vector<std::string> launcher = launcherWords();
+  if (launcher.empty()) return corrsumExecutable();
+  if (launcher[0].find('/') != std::string::npos) return launcher[0];
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / launcher[0];
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  return launcher[0];
+}
+
 std::vector<std::string> launcherWords() {
   std::vector<std::string> words;
 #ifdef CORRSUM_LAUNCHER

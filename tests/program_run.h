@@ -101,6 +101,12 @@ std::string corrsumExecutable();
 /// build, the emulator (qemu-aarch64 -L ...) for a cross build.
 std::vector<std::string> launcherWords();
 
+/// An executable file that the kernel is running while the tests run
+/// (so that opening it for writing is refused as "text file busy"): the
+/// corrsum executable, or in a cross build the emulator, since the
+/// target's programs are then only read by it.
+std::string aRunningExecutable();
+
 /// Runs `body` in a forked child of the test process, with standard output
 /// and error captured, and returns what it left; a body that returns exits
 /// with status 0. For code that ends the process.
