@@ -45,6 +45,22 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::string corrsumExecutable() { return CORRSUM_EXECUTABLE; }
 
+namespace {
+
+// A pipe whose ends the programs started later do not inherit; pipe2 where
+// the platform has it (atomic with a fork on another thread), else pipe
+// and fcntl (macOS).
+bool closeOnExecPipe(int fds[2]) {
+#if defined(__linux__)
+  return ::pipe2(fds, O_CLOEXEC) == 0;
+#else
+  if (::pipe(fds) != 0) return false;
+  return ::fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0;
+#endif
+}
+
+}  // namespace
+
 std::string aRunningExecutable() {
   const std::vector<std::string> launcher = launcherWords();
   if (launcher.empty()) return corrsumExecutable();
@@ -76,7 +92,7 @@ std::vector<std::string> launcherWords() {
 RunningProgram::RunningProgram(std::string_view input, const std::filesystem::path& workdir,
                                const ProgramOptions& options) {
   int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+  if (!closeOnExecPipe(in) || !closeOnExecPipe(out) || !closeOnExecPipe(err))
     throw std::runtime_error("pipe");
   const std::string executable = options.executable.empty() ? corrsumExecutable() : options.executable;
   std::vector<std::string> argumentStore;
@@ -223,7 +239,7 @@ ProgramResult runCorrsum(std::string_view input, const std::filesystem::path& wo
 
 ProgramResult runInChild(const std::function<void()>& body) {
   int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (!closeOnExecPipe(out) || !closeOnExecPipe(err)) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
