@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -521,6 +522,8 @@ void FastPairCounter::count(const Series& series, std::int32_t t, std::span<Coun
       ws.workers.emplace_back(
           [&plan, &ws, countChunks, w] { countChunks(plan, ws.tables[static_cast<std::size_t>(w)]); });
     } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
       break;
     }
   }
