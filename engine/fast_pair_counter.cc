@@ -51,9 +51,9 @@ constexpr int kCellStride = (kDistanceCells + 1 + 15) / 16 * 16;
 constexpr std::int32_t kDiscardCell = kDistanceCells;
 static_assert(kDiscardCell < kCellStride);
 
-// Tile of partners: the widest kernel keeps this many vectors of
-// accumulators in registers while the components run; every kernel's tile
-// divides it, so the strips are sized once.
+// Tile of partners: the widest kernel keeps the accumulators of this many
+// partners in registers while the components run (16 vectors of 8); every
+// kernel's tile divides it, so the strips are sized once for all.
 constexpr int kWidestTile = 128;
 
 // Cell counters are 32-bit to keep the tables in the first-level cache; a
