@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,31 @@ void BM_FastCounter(benchmark::State& state) {
                  " threads");
 }
 
+// Every kernel this machine runs, side by side: range(0) is m, range(1) T,
+// range(2) threads (0: every core), range(3) the index of the kernel in
+// kInstructionSetsByPreference.
+void BM_Kernel(benchmark::State& state) {
+  const InstructionSet set = kInstructionSetsByPreference[state.range(3)];
+  const auto m = static_cast<std::int32_t>(state.range(0));
+  const auto t = static_cast<std::int32_t>(state.range(1));
+  const Series series = henonSeries(kBenchLength);
+  FastPairCounter counter(static_cast<int>(state.range(2)), set);
+  std::vector<CountingJob> jobs{{m, prepareScale({-1.3f, 1.3f}, m, 0)}};
+  for (auto _ : state) {
+    counter.count(series, t, jobs);
+    benchmark::DoNotOptimize(jobs[0].counts.data());
+  }
+  reportPairs(state, jobs[0].pairs);
+  state.SetLabel(std::string(nameOf(set)) + ", " + std::to_string(counter.threads()) + " threads");
+}
+
+void kernelArguments(benchmark::internal::Benchmark* b) {
+  for (int m : {2, 10})
+    for (int threads : {1, 0})
+      for (int set = 0; set < static_cast<int>(std::size(kInstructionSetsByPreference)); ++set)
+        if (isSupported(kInstructionSetsByPreference[set])) b->Args({m, 1, threads, set});
+}
+
 // NDIM 1 to 10 with T = 1: all ten jobs in one pass, or one pass per job.
 void BM_TenDimensions(benchmark::State& state) {
   const bool onePass = state.range(0) != 0;
@@ -173,6 +199,7 @@ void fastArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BlockedPlainLoop)->Apply(counterArguments)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReferenceCounter)->Apply(counterArguments)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FastCounter)->Apply(fastArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Kernel)->Apply(kernelArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenDimensions)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeProgram)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

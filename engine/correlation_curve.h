@@ -15,7 +15,7 @@ namespace corrsum {
 /// distinct sampled bin: all that a curve depends on.
 using SampledCounts = std::array<std::int64_t, kDistinctSampledBins>;
 
-/// Accumulates bins 1 to 1000000 of `histogram` in place (bin b becomes the
+/// Accumulates bins 1 to kBinsInUse of `histogram` in place (bin b becomes the
 /// number of pairs in bins 1 .. b) and returns the counts at the sampled
 /// bins.
 SampledCounts accumulateAndSample(PairHistogram& histogram);

@@ -7,7 +7,7 @@ DistanceScale prepareScale(const SeriesExtremes& extremes, std::int32_t ndim, st
   DistanceScale scale;
   scale.rMaximum = static_cast<float>(d * d * static_cast<double>(ndim));
   if (rangeFlag == 1) scale.rMaximum = scale.rMaximum * 1.1f;
-  scale.rat = static_cast<float>(1000000.0 / static_cast<double>(scale.rMaximum));
+  scale.rat = static_cast<float>(static_cast<double>(kBinsInUse) / static_cast<double>(scale.rMaximum));
   return scale;
 }
 

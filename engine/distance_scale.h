@@ -5,14 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/sampling_schedule.h"
 #include "engine/series.h"
 
 namespace corrsum {
 
-/// Bins 1 to 1000000 are the scale proper; 100 more are headroom for
-/// squared distances just above R-Maximum.
-inline constexpr std::int32_t kBinsInUse = 1000000;
-inline constexpr std::int32_t kHistogramBins = 1000100;
+/// Bins 1 to kBinsInUse (sampling_schedule.h) are the scale proper; 100
+/// more are headroom for squared distances just above R-Maximum.
+inline constexpr std::int32_t kHeadroomBins = 100;
+inline constexpr std::int32_t kHistogramBins = kBinsInUse + kHeadroomBins;
 
 struct DistanceScale {
   float rMaximum = 0.0f;
@@ -25,7 +26,7 @@ struct DistanceScale {
 
 /// d = max - min in double; R-Maximum = d * d * ndim in double, in that
 /// order, rounded once to float; for range flag 1 only, times the float
-/// nearest 1.1 in float; Rat = 1000000 / R-Maximum in double, rounded to
+/// nearest 1.1 in float; Rat = kBinsInUse / R-Maximum in double, rounded to
 /// float. The series 0, 1 with ndim 2 gives R-Maximum 2 and Rat 500000; with
 /// range flag 1, 2.2000000477 and 454545.4375.
 DistanceScale prepareScale(const SeriesExtremes& extremes, std::int32_t ndim, std::int32_t rangeFlag);

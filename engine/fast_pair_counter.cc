@@ -1,38 +1,60 @@
 #include "engine/fast_pair_counter.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <thread>
-#include <type_traits>
 #include <vector>
+
+// The processor families with kernels of their own; any other takes the
+// scalar kernel.
+#if defined(__x86_64__)
+#define CORRSUM_X86_64 1
+#else
+#define CORRSUM_X86_64 0
+#endif
+#if defined(__aarch64__)
+#define CORRSUM_AARCH64 1
+#else
+#define CORRSUM_AARCH64 0
+#endif
+
+// The affinity mask where the platform has one (Linux, glibc); elsewhere
+// the number of processors the standard library reports.
+#if defined(__linux__) && __has_include(<sched.h>)
+#include <sched.h>
+#if defined(CPU_COUNT)
+#define CORRSUM_HAS_AFFINITY 1
+#endif
+#endif
 
 #include "engine/pair_counter.h"
 #include "engine/sampled_intervals.h"
 
+// The kernel's helpers pass vectors by value, but they are always inlined
+// into the one function of their target: no vector crosses a call, so the
+// calling convention the compilers warn about never applies.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#endif
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace corrsum {
 namespace {
 
-// Cell tables are spaced so that a table of each copy starts on its own
-// cache lines; the cell after the last real one takes the lanes of a tile
-// that lie beyond a job's last partner.
-constexpr int kCellStride = 3712;
+// Each level's cell table starts on its own cache line; the cell after the
+// last real one takes the lanes of a tile that lie beyond a job's last
+// partner.
+constexpr int kCellStride = (kDistanceCells + 1 + 15) / 16 * 16;
 constexpr std::int32_t kDiscardCell = kDistanceCells;
 static_assert(kDiscardCell < kCellStride);
 
-// Lane l counts into copy l % kCopies of a level's cell table (the copies
-// are summed when the counters are flushed). Neighbouring partners rarely
-// share a cell, so separate copies bought no speed with 128-partner tiles
-// and only doubled the tables the levels of a pass keep in cache: one copy.
-constexpr int kCopies = 1;
-
-// Tile of partners: this many vectors of accumulators stay in registers
-// while the components run (16 of the 32 registers of AVX-512, four of
-// the 16 of the narrower sets).
-constexpr int kWidestUnroll = 16;
-constexpr int kWidestTile = 8 * kWidestUnroll;
+// Tile of partners: the widest kernel keeps the accumulators of this many
+// partners in registers while the components run (16 vectors of 8); every
+// kernel's tile divides it, so the strips are sized once for all.
+constexpr int kWidestTile = 128;
 
 // Cell counters are 32-bit to keep the tables in the first-level cache; a
 // thread flushes them into its 64-bit totals before they could wrap.
@@ -45,18 +67,17 @@ struct Level {
 };
 
 struct ThreadTables {
-  std::vector<std::uint32_t> cells;  // level-major: kCopies tables of kCellStride each
+  std::vector<std::uint32_t> cells;  // level-major: kCellStride each
   std::vector<std::int64_t> totals;  // level-major: kDistanceCells each
   std::vector<double> strip;         // squares of one block of references at one lag
   std::uint64_t pending = 0;         // pairs counted since the last flush
 
   void flush(int levelCount) {
     for (int g = 0; g < levelCount; ++g) {
-      std::uint32_t* table = cells.data() + static_cast<std::size_t>(g) * kCopies * kCellStride;
+      std::uint32_t* table = cells.data() + static_cast<std::size_t>(g) * kCellStride;
       std::int64_t* total = totals.data() + static_cast<std::size_t>(g) * kDistanceCells;
-      for (int c = 0; c < kCopies; ++c)
-        for (int cell = 0; cell < kDistanceCells; ++cell) total[cell] += table[c * kCellStride + cell];
-      std::fill(table, table + kCopies * kCellStride, 0u);
+      for (int cell = 0; cell < kDistanceCells; ++cell) total[cell] += table[cell];
+      std::fill(table, table + kCellStride, 0u);
     }
     pending = 0;
   }
@@ -78,137 +99,109 @@ struct PassPlan {
   CountingProgress* progress = nullptr;
 };
 
-// Vector types of each width: lanes of doubles and of the integers of
-// their cells. Eight lanes use 64-bit integers: the conversions between
-// eight doubles and eight int32 are split in halves by the compiler, those
-// to int64 are single instructions.
-template <int kLanes>
-struct VectorTypes;
-template <>
-struct VectorTypes<8> {
-  typedef double D __attribute__((vector_size(64)));
-  typedef std::int64_t I __attribute__((vector_size(64)));
-};
-template <>
-struct VectorTypes<4> {
-  typedef double D __attribute__((vector_size(32)));
-  typedef std::int32_t I __attribute__((vector_size(16)));
-};
-template <>
-struct VectorTypes<2> {
-  typedef double D __attribute__((vector_size(16)));
-  typedef std::int32_t I __attribute__((vector_size(8)));
-};
+// The per-width primitives the kernel is written over. A pack of kLanes
+// doubles (D) with the cell index of each lane (I), as GCC/Clang vector
+// extensions, or a plain double and int for the scalar kernel; the
+// arithmetic operators, comparisons and selections are the language's own.
+// kUnroll vectors of accumulators stay in registers.
+template <int kLanesOf, typename IndexOf, int kUnrollOf>
+struct VectorPack {
+  static constexpr int kLanes = kLanesOf;
+  static constexpr int kUnroll = kUnrollOf;
+  using Index = IndexOf;
+  typedef double D __attribute__((vector_size(8 * kLanesOf)));
+  typedef IndexOf I __attribute__((vector_size(sizeof(IndexOf) * kLanesOf)));
 
-template <int kLanes>
-struct Lanes {
-  using VD = typename VectorTypes<kLanes>::D;
-  using VI = typename VectorTypes<kLanes>::I;
-  using Index = std::remove_cvref_t<decltype(VI{}[0])>;
-  static constexpr int kUnroll = kLanes == 8 ? kWidestUnroll : 4;
-  static_assert(kWidestTile % (kLanes * kUnroll) == 0);
-
-  // trunc(x) in double for 0 <= x <= 1000000: one rounding instruction
-  // where the vector width has it (written out, as only the functions of
-  // that width may use it), else the round trip through integers.
-  [[gnu::always_inline]] static inline void truncate(const VD& x, VD& q) {
-    if constexpr (kLanes == 8) {
-      asm("vrndscalepd $11, %1, %0" : "=v"(q) : "v"(x));
-    } else if constexpr (kLanes == 4) {
-      asm("vroundpd $11, %1, %0" : "=x"(q) : "x"(x));
-    } else {
-      q = __builtin_convertvector(__builtin_convertvector(x, VI), VD);
-    }
+  [[gnu::always_inline]] static inline D load(const double* p) {
+    D v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
   }
-
-  // cellOfScaled, lane by lane, in the same operations, plus a whole number
-  // of cells `bias` (lane by lane, below 2^20) added to the offset: the sum
-  // q * reciprocal lies at least 0.0009 below the next integer, so adding a
-  // larger integer never carries it across one, and trunc of the biased sum
-  // is the cell plus the bias exactly.
-  [[gnu::always_inline]] static inline void cellsOf(const VD& scaled, const VD& bias, VI& cells) {
-    const VD top = (VD{} + 1000000.0);
-    VD x;
-    if constexpr (kLanes == 8) {
-      // The same choice in one instruction (NaN takes top, as below).
-      asm("vminpd %2, %1, %0" : "=v"(x) : "v"(scaled), "v"(top));
-    } else {
-      x = scaled < top ? scaled : top;
-    }
-    VD q;
-    truncate(x, q);
-    const VD reciprocal = x < (VD{} + 1000.0)    ? (VD{} + 1.0)
-                          : x < (VD{} + 10000.0) ? (VD{} + 0.1)
-                          : x < (VD{} + 100000.0) ? (VD{} + 0.01)
-                                                : (VD{} + 0.001);
-    const VD offset = x < (VD{} + 1000.0)    ? bias
-                      : x < (VD{} + 10000.0) ? bias + 900.0
-                      : x < (VD{} + 100000.0) ? bias + 1800.0
-                                            : bias + 2700.0;
-    cells = __builtin_convertvector(q * reciprocal + offset, VI);
+  [[gnu::always_inline]] static inline void store(double* p, const D& v) { std::memcpy(p, &v, sizeof v); }
+  // Truncation towards zero; the values are in [0, kBinsInUse + 2^20).
+  [[gnu::always_inline]] static inline I toIndex(const D& x) { return __builtin_convertvector(x, I); }
+  [[gnu::always_inline]] static inline D trunc(const D& x) { return __builtin_convertvector(toIndex(x), D); }
+  [[gnu::always_inline]] static inline Index lane(const I& v, int l) { return v[l]; }
+  [[gnu::always_inline]] static inline I laneNumbers() {
+    I v{};
+    for (int l = 0; l < kLanes; ++l) v[l] = l;
+    return v;
   }
+};
 
-  [[gnu::always_inline]] static inline void load(const double* p, VD& out) { std::memcpy(&out, p, sizeof out); }
+template <int kUnrollOf>
+struct ScalarPack {
+  static constexpr int kLanes = 1;
+  static constexpr int kUnroll = kUnrollOf;
+  using Index = std::int32_t;
+  using D = double;
+  using I = std::int32_t;
+
+  static D load(const double* p) { return *p; }
+  static void store(double* p, D v) { *p = v; }
+  static I toIndex(D x) { return static_cast<I>(x); }
+  static D trunc(D x) { return static_cast<D>(toIndex(x)); }
+  static Index lane(I v, int) { return v; }
+  static I laneNumbers() { return 0; }
+};
+
+// The per-target choices, written once: lanes, the integer type of the
+// lane cells (64-bit where the conversion from doubles is one instruction)
+// and the unrolling.
+#if CORRSUM_X86_64
+using Avx512Pack = VectorPack<8, std::int64_t, 16>;  // 16 of the 32 registers
+using Avx2Pack = VectorPack<4, std::int32_t, 4>;     // 4 of the 16
+using Sse2Pack = VectorPack<2, std::int32_t, 4>;
+#endif
+#if CORRSUM_AARCH64
+using NeonPack = VectorPack<2, std::int64_t, 8>;  // 8 of the 32 registers
+#endif
+using PlainPack = ScalarPack<8>;
+
+template <typename P>
+struct Kernel {
+  using D = typename P::D;
+  using I = typename P::I;
+  using Index = typename P::Index;
+  static constexpr int kLanes = P::kLanes;
+  static constexpr int kUnroll = P::kUnroll;
+  static constexpr int kTile = kLanes * kUnroll;
+  static_assert(kWidestTile % kTile == 0);
+
+  // cellOfScaled, lane by lane, in the same operations (cellSum).
+  [[gnu::always_inline]] static inline I cellsOf(const D& scaled) {
+    const D top = D{} + static_cast<double>(kBinsInUse);
+    const D x = scaled < top ? scaled : top;  // NaN takes top
+    D sum;
+    cellSum(x, P::trunc(x), D{}, sum);
+    return P::toIndex(sum);
+  }
 
   [[gnu::always_inline]] static inline void cellBatch(const double* scaled, std::int32_t* cells, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-      VD v;
-      std::memcpy(&v, scaled + i, sizeof v);
-      VI c;
-      cellsOf(v, VD{}, c);
-      for (int l = 0; l < kLanes; ++l) cells[i + static_cast<std::size_t>(l)] = static_cast<std::int32_t>(c[l]);
-    }
-    if (i < n) {
-      double rest[kLanes] = {};
-      std::copy(scaled + i, scaled + n, rest);
-      VD v;
-      std::memcpy(&v, rest, sizeof v);
-      VI c;
-      cellsOf(v, VD{}, c);
-      for (std::size_t l = 0; l < n - i; ++l) cells[i + l] = static_cast<std::int32_t>(c[l]);
+    for (std::size_t i = 0; i < n; i += kLanes) {
+      double in[kLanes] = {};
+      std::copy(scaled + i, scaled + std::min(n, i + kLanes), in);
+      const I c = cellsOf(P::load(in));
+      for (std::size_t l = 0; l < kLanes && i + l < n; ++l)
+        cells[i + l] = static_cast<std::int32_t>(P::lane(c, static_cast<int>(l)));
     }
   }
 
-  // Bins one tile of accumulated sums for one level: each lane's cell is
-  // counted in the copy of its lane; lanes past the level's last partner
-  // go to the discard cell. The lanes carry their copy in their cell index
-  // table, so each increment is one instruction.
-  [[gnu::always_inline]] static inline void countTile(const VD* sums, double rat, std::int64_t remaining,
+  // Bins one tile of accumulated sums for one level; lanes past the
+  // level's last partner go to the discard cell.
+  [[gnu::always_inline]] static inline void countTile(const D* sums, double rat, std::int64_t remaining,
                                                       std::uint32_t* table) {
-    VD copyBias{};
-    VI laneIndex{};
-    for (int l = 0; l < kLanes; ++l) {
-      copyBias[l] = static_cast<double>((l % kCopies) * kCellStride);
-      laneIndex[l] = l;
-    }
-    const VD scale = (VD{} + rat);
-    // One register for the table, so each increment addresses it with the
-    // cell as a scaled index and no addition of its own.
-    asm("" : "+r"(table));
+    const I laneNumbers = P::laneNumbers();
+    const D scale = D{} + rat;
 #pragma GCC unroll 16
     for (int u = 0; u < kUnroll; ++u) {
-      VI cells;
-      cellsOf(sums[u] * scale, copyBias, cells);
-      if (remaining < kLanes * kUnroll - 1) {
-        const VI valid = laneIndex + u * kLanes <= (VI{} + static_cast<Index>(remaining));
-        cells = valid ? cells : (VI{} + kDiscardCell);
+      I cells = cellsOf(sums[u] * scale);
+      if (remaining < kTile - 1) {
+        const auto valid = laneNumbers + static_cast<Index>(u * kLanes) <= static_cast<Index>(remaining);
+        cells = valid ? cells : I{} + kDiscardCell;
       }
-      if constexpr (kLanes == 8) {
-        // Eight lanes are extracted in registers: a wide store read back
-        // lane by lane makes the first increments wait on its forwarding.
 #pragma GCC unroll 16
-        for (int l = 0; l < kLanes; ++l) ++table[cells[l]];
-      } else {
-        // Narrower lanes are read back from memory: loads are cheaper than
-        // the shuffles the compiler would extract them with.
-        alignas(64) Index stored[kLanes];
-        std::memcpy(stored, &cells, sizeof cells);
-        const Index* indices = stored;
-        asm("" : "+r"(indices));
-#pragma GCC unroll 16
-        for (int l = 0; l < kLanes; ++l) ++table[indices[l]];
-      }
+      for (int l = 0; l < kLanes; ++l) ++table[P::lane(cells, l)];
     }
   }
 
@@ -218,7 +211,6 @@ struct Lanes {
   // first fills a strip of squares, and each pair then only adds its m
   // squares in increasing k, from the first: exactly the reference's sum.
   [[gnu::always_inline]] static inline void countChunks(const PassPlan& plan, ThreadTables& tables) {
-    constexpr int kTile = kLanes * kUnroll;
     const double* x = plan.x;
     const std::int64_t t = plan.t;
     const std::int64_t n = plan.n;
@@ -247,20 +239,16 @@ struct Lanes {
               std::min(j0 + block + (levels[active - 1].m - 1) * t + kTile, n + kTile - h);
 #pragma GCC unroll 4
           for (std::int64_t p = j0; p < stripEnd; p += kLanes) {
-            VD y, r;
-            load(x + p + h, y);
-            load(x + p, r);
-            const VD d = y - r;
-            const VD square = d * d;
-            std::memcpy(strip + (p - j0), &square, sizeof square);
+            const D d = P::load(x + p + h) - P::load(x + p);
+            P::store(strip + (p - j0), d * d);
           }
           const std::int64_t blockEnd = std::min(j0 + block - 1, lastReference);
           for (std::int64_t i0 = j0; i0 <= blockEnd; i0 += kTile) {
             while (levels[active - 1].last - h < i0) --active;
             const double* row = strip + (i0 - j0);
-            VD sums[kUnroll];
+            D sums[kUnroll];
 #pragma GCC unroll 16
-            for (int u = 0; u < kUnroll; ++u) load(row + u * kLanes, sums[u]);
+            for (int u = 0; u < kUnroll; ++u) sums[u] = P::load(row + u * kLanes);
             // Add components up to each active level's m in turn, and bin
             // the sums there for that level.
             std::int32_t k = 1;
@@ -268,14 +256,10 @@ struct Lanes {
               for (; k < levels[g].m; ++k) {
                 const double* component = row + k * t;
 #pragma GCC unroll 16
-                for (int u = 0; u < kUnroll; ++u) {
-                  VD square;
-                  load(component + u * kLanes, square);
-                  sums[u] = square + sums[u];
-                }
+                for (int u = 0; u < kUnroll; ++u) sums[u] = P::load(component + u * kLanes) + sums[u];
               }
               countTile(sums, levels[g].rat, levels[g].last - h - i0,
-                        tables.cells.data() + static_cast<std::size_t>(g) * kCopies * kCellStride);
+                        tables.cells.data() + static_cast<std::size_t>(g) * kCellStride);
             }
           }
         }
@@ -287,39 +271,62 @@ struct Lanes {
   }
 };
 
-// One instantiation per instruction set. No fused multiply-add may appear:
-// the targets name no FMA extension of their own, and contraction is off for
-// the whole build.
-[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,prefer-vector-width=512")]] void countChunksAvx512(const PassPlan& plan,
-                                                                            ThreadTables& tables) {
-  Lanes<8>::countChunks(plan, tables);
-}
-[[gnu::target("avx2")]] void countChunksAvx2(const PassPlan& plan, ThreadTables& tables) {
-  Lanes<4>::countChunks(plan, tables);
-}
-void countChunksSse2(const PassPlan& plan, ThreadTables& tables) { Lanes<2>::countChunks(plan, tables); }
-
-[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,prefer-vector-width=512")]] void cellBatchAvx512(const double* s, std::int32_t* c,
-                                                                          std::size_t n) {
-  Lanes<8>::cellBatch(s, c, n);
-}
-[[gnu::target("avx2")]] void cellBatchAvx2(const double* s, std::int32_t* c, std::size_t n) {
-  Lanes<4>::cellBatch(s, c, n);
-}
-void cellBatchSse2(const double* s, std::int32_t* c, std::size_t n) { Lanes<2>::cellBatch(s, c, n); }
-
 using ChunkCounter = void (*)(const PassPlan&, ThreadTables&);
+using CellBatch = void (*)(const double*, std::int32_t*, std::size_t);
 
-ChunkCounter chunkCounterFor(InstructionSet set) {
+// One instantiation per instruction set, each in a function compiled for
+// its target. No fused multiply-add may appear: the targets name no FMA
+// extension, contraction is off for the whole build, and the disassembly
+// is checked for them (.ci/fma-check.sh).
+#define CORRSUM_KERNEL_ENTRIES(Name, Pack, ...)                                                   \
+  __VA_ARGS__ void countChunks##Name(const PassPlan& plan, ThreadTables& tables) {                \
+    Kernel<Pack>::countChunks(plan, tables);                                                      \
+  }                                                                                               \
+  __VA_ARGS__ void cellBatch##Name(const double* s, std::int32_t* c, std::size_t n) {             \
+    Kernel<Pack>::cellBatch(s, c, n);                                                             \
+  }
+
+#if CORRSUM_X86_64
+// Clang knows no prefer-vector-width in a target attribute; it keeps
+// 512-bit vectors whole under min_vector_width.
+#if defined(__clang__)
+CORRSUM_KERNEL_ENTRIES(Avx512, Avx512Pack,
+                       __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"), min_vector_width(512))))
+#else
+CORRSUM_KERNEL_ENTRIES(Avx512, Avx512Pack,
+                       __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,prefer-vector-width=512"))))
+#endif
+CORRSUM_KERNEL_ENTRIES(Avx2, Avx2Pack, __attribute__((target("avx2"))))
+CORRSUM_KERNEL_ENTRIES(Sse2, Sse2Pack, )
+#endif
+#if CORRSUM_AARCH64
+CORRSUM_KERNEL_ENTRIES(Neon, NeonPack, )
+#endif
+CORRSUM_KERNEL_ENTRIES(Scalar, PlainPack, )
+
+struct KernelEntry {
+  ChunkCounter countChunks;
+  CellBatch cellBatch;
+};
+
+KernelEntry kernelFor(InstructionSet set) {
   switch (set) {
+#if CORRSUM_X86_64
     case InstructionSet::avx512:
-      return countChunksAvx512;
+      return {countChunksAvx512, cellBatchAvx512};
     case InstructionSet::avx2:
-      return countChunksAvx2;
+      return {countChunksAvx2, cellBatchAvx2};
     case InstructionSet::sse2:
+      return {countChunksSse2, cellBatchSse2};
+#endif
+#if CORRSUM_AARCH64
+    case InstructionSet::neon:
+      return {countChunksNeon, cellBatchNeon};
+#endif
+    default:
       break;
   }
-  return countChunksSse2;
+  return {countChunksScalar, cellBatchScalar};
 }
 
 // Splits lags 1 .. L - 1 of the widest level into chunks of about equal
@@ -360,21 +367,30 @@ void planChunks(const std::vector<Level>& levels, int chunkTarget, std::vector<s
 
 bool isSupported(InstructionSet set) {
   switch (set) {
+#if CORRSUM_X86_64
     case InstructionSet::avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
     case InstructionSet::avx2:
       return __builtin_cpu_supports("avx2");
     case InstructionSet::sse2:
+      return true;  // part of every x86-64
+#endif
+#if CORRSUM_AARCH64
+    case InstructionSet::neon:
+      return true;  // part of every aarch64
+#endif
+    case InstructionSet::scalar:
       return true;
+    default:
+      return false;
   }
-  return false;
 }
 
 InstructionSet bestInstructionSet() {
-  if (isSupported(InstructionSet::avx512)) return InstructionSet::avx512;
-  if (isSupported(InstructionSet::avx2)) return InstructionSet::avx2;
-  return InstructionSet::sse2;
+  for (InstructionSet set : kInstructionSetsByPreference)
+    if (isSupported(set)) return set;
+  return InstructionSet::scalar;
 }
 
 std::string_view nameOf(InstructionSet set) {
@@ -384,32 +400,29 @@ std::string_view nameOf(InstructionSet set) {
     case InstructionSet::avx2:
       return "AVX2";
     case InstructionSet::sse2:
+      return "SSE2";
+    case InstructionSet::neon:
+      return "NEON";
+    case InstructionSet::scalar:
       break;
   }
-  return "SSE2";
+  return "scalar";
 }
 
 int availableCores() {
+#if CORRSUM_HAS_AFFINITY
   cpu_set_t mask;
   CPU_ZERO(&mask);
-  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return 1;
-  return std::max(1, CPU_COUNT(&mask));
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0) return std::max(1, CPU_COUNT(&mask));
+#endif
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 void cellsOfScaledVectorised(std::span<const double> scaled, std::span<std::int32_t> cells,
                              InstructionSet instructionSet) {
   const std::size_t n = std::min(scaled.size(), cells.size());
-  switch (instructionSet) {
-    case InstructionSet::avx512:
-      cellBatchAvx512(scaled.data(), cells.data(), n);
-      return;
-    case InstructionSet::avx2:
-      cellBatchAvx2(scaled.data(), cells.data(), n);
-      return;
-    case InstructionSet::sse2:
-      break;
-  }
-  cellBatchSse2(scaled.data(), cells.data(), n);
+  if (!isSupported(instructionSet)) instructionSet = InstructionSet::scalar;
+  kernelFor(instructionSet).cellBatch(scaled.data(), cells.data(), n);
 }
 
 struct FastPairCounter::Workspace {
@@ -476,7 +489,7 @@ void FastPairCounter::count(const Series& series, std::int32_t t, std::span<Coun
       std::max<std::int64_t>(1024, ((mMax - 1) * static_cast<std::int64_t>(t) + kWidestTile - 1) / kWidestTile * kWidestTile);
   ws.tables.resize(static_cast<std::size_t>(threadCount));
   for (ThreadTables& tables : ws.tables) {
-    tables.cells.assign(static_cast<std::size_t>(levelCount) * kCopies * kCellStride, 0u);
+    tables.cells.assign(static_cast<std::size_t>(levelCount) * kCellStride, 0u);
     tables.totals.assign(static_cast<std::size_t>(levelCount) * kDistanceCells, 0);
     tables.strip.assign(static_cast<std::size_t>(block + (mMax - 1) * static_cast<std::int64_t>(t) + 2 * kWidestTile),
                         0.0);
@@ -496,11 +509,24 @@ void FastPairCounter::count(const Series& series, std::int32_t t, std::span<Coun
   plan.nextChunk = &nextChunk;
   plan.chunkPairs = ws.chunkPairs.data();
   plan.progress = progress;
-  const ChunkCounter countChunks = chunkCounterFor(instructionSet_);
+  const ChunkCounter countChunks = kernelFor(instructionSet_).countChunks;
 
+  // The threads take chunks as they come free, so a thread that cannot be
+  // started (a process limit, no memory for its stack) only leaves its
+  // share to the others: the calling thread counts whatever is left, and
+  // the counts never depend on the split.
   ws.workers.clear();
-  for (int w = 1; w < threadCount; ++w)
-    ws.workers.emplace_back([&plan, &ws, countChunks, w] { countChunks(plan, ws.tables[static_cast<std::size_t>(w)]); });
+  ws.workers.reserve(static_cast<std::size_t>(threadCount));
+  for (int w = 1; w < threadCount; ++w) {
+    try {
+      ws.workers.emplace_back(
+          [&plan, &ws, countChunks, w] { countChunks(plan, ws.tables[static_cast<std::size_t>(w)]); });
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
   countChunks(plan, ws.tables[0]);
   for (std::thread& worker : ws.workers) worker.join();
 

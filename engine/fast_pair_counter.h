@@ -16,17 +16,28 @@
 
 namespace corrsum {
 
-/// The vector width the counter runs with, chosen at run time from what the
-/// processor offers, so one build runs on any x86-64.
-enum class InstructionSet { sse2, avx2, avx512 };
+/// The kernel the counter runs with. On x86-64 the vector width is chosen
+/// at run time from what the processor offers, so one build runs on any
+/// x86-64; aarch64 always has NEON; the scalar kernel runs anywhere. Every
+/// kernel gives the same counts.
+enum class InstructionSet { sse2, avx2, avx512, neon, scalar };
 
-/// The widest instruction set the processor supports.
+/// Every kernel, the fastest first; bestInstructionSet takes the first
+/// that isSupported.
+inline constexpr InstructionSet kInstructionSetsByPreference[] = {
+    InstructionSet::avx512, InstructionSet::avx2, InstructionSet::sse2, InstructionSet::neon, InstructionSet::scalar};
+
+/// The fastest kernel this build and this processor can run.
 InstructionSet bestInstructionSet();
+/// Whether this build has the kernel and this processor can run it: the
+/// x86 sets on x86-64 only, NEON on aarch64 only, scalar everywhere.
 bool isSupported(InstructionSet set);
+/// "AVX-512", "AVX2", "SSE2", "NEON", "scalar".
 std::string_view nameOf(InstructionSet set);
 
 /// The number of processors in the process's affinity mask (taskset and
-/// container limits included), at least 1.
+/// container limits included) where the platform has one, else
+/// std::thread::hardware_concurrency; at least 1.
 int availableCores();
 
 /// One job of a pass: its dimension and scale in, its curve counts out.
@@ -72,7 +83,9 @@ struct CountingProgress {
 /// console.
 class FastPairCounter {
  public:
-  /// threads 0: one per available core; instructionSet: the best supported.
+  /// threads 0: one per available core; instructionSet: the best supported
+  /// (an unsupported one falls back to it). A thread that cannot be started
+  /// leaves its share to the others: count never fails for want of threads.
   explicit FastPairCounter(int threads = 0);
   FastPairCounter(int threads, InstructionSet instructionSet);
   ~FastPairCounter();
@@ -99,8 +112,9 @@ class FastPairCounter {
 };
 
 /// The cells (see cellOfScaled) of a batch of scaled distances as the
-/// vectorised counter forms them with `instructionSet`; for tests of that
-/// path against cellOfScaled. The batch length is any.
+/// counter's kernel for `instructionSet` forms them (the scalar one when
+/// the set is not supported); for tests of that path against cellOfScaled.
+/// The batch length is any.
 void cellsOfScaledVectorised(std::span<const double> scaled, std::span<std::int32_t> cells,
                              InstructionSet instructionSet);
 

@@ -2,43 +2,105 @@
 // still tells every sampled bin of the correlation curve apart.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/correlation_curve.h"
+#include "engine/sampling_schedule.h"
 
 namespace corrsum {
 
 /// A pair in bin b (b = trunc(x) + 1 for the scaled distance x = s * Rat)
 /// matters to the curve only through which sampled bins lie at or above b.
-/// Every sampled bin in (P, 10 P] for P = 100, 1000, 10000, 100000 is a
-/// multiple of the stride P / 100, so with q = b - 1 the cell
+/// Every sampled bin of a decade of kScaleDecades is a multiple of the
+/// decade's stride, so with q = b - 1 the cell is
 ///
-///   q            for q < 1000          (cells 0 .. 999)
-///   q / 10 + 900 for q < 10000         (cells 1000 .. 1899)
-///   q / 100 + 1800 for q < 100000      (cells 1900 .. 2799)
-///   q / 1000 + 2700 for q < 1000000    (cells 2800 .. 3699)
+///   q / stride + offset   for q below the decade's top (10 base),
 ///
-/// (integer quotients) never straddles a sampled bin: the pairs counted up
-/// to sampled bin S are exactly those in cells up to cellOfScaled(S - 1).
-/// Every x of 1000000 and above, an infinity or a NaN, which lands in bins
-/// no sample reads (binOf's headroom and its clamp), goes to the cell
-/// kBeyondScaleCell. x = 12345.6 gives q = 12345 and cell 123 + 1800 = 1923;
-/// x = 0.3 gives cell 0, the bin of distance 0.
-inline constexpr std::int32_t kBeyondScaleCell = 3700;
+/// taking the first decade whose top q lies below, with integer quotients;
+/// below the first decade the stride is 1 as well, and each decade's cells
+/// follow those of the one before it (the resulting table is shown beside
+/// kScaleDecades). A cell never straddles a sampled bin: the pairs counted up to sampled
+/// bin S are exactly those in cells up to cellOfScaled(S - 1). Every x of
+/// kBinsInUse and above, an infinity or a NaN, which lands in bins no
+/// sample reads (binOf's headroom and its clamp), goes to the cell
+/// kBeyondScaleCell. x = 12345.6 gives q = 12345 and cell 1923 (the 24th
+/// cell of the third decade); x = 0.3 gives cell 0, the bin of distance 0.
+struct CellDecade {
+  double top;         ///< q below this (and not below an earlier top) is in the decade
+  double reciprocal;  ///< 1 / stride, rounded to double
+  double offset;      ///< the decade's first cell less base / stride
+};
+
+namespace cell_detail {
+
+constexpr std::array<CellDecade, kScaleDecades.size()> cellDecades() {
+  std::array<CellDecade, kScaleDecades.size()> decades{};
+  std::int32_t firstCell = 0;
+  std::int32_t bottom = 0;
+  for (std::size_t i = 0; i < kScaleDecades.size(); ++i) {
+    const std::int32_t top = 10 * kScaleDecades[i].base;
+    const std::int32_t stride = i == 0 ? 1 : kScaleDecades[i].stride;
+    decades[i] = {static_cast<double>(top), 1.0 / static_cast<double>(stride),
+                  static_cast<double>(firstCell - bottom / stride)};
+    firstCell += (top - bottom) / stride;
+    bottom = top;
+  }
+  return decades;
+}
+
+constexpr std::int32_t cellCount() {
+  std::int32_t firstCell = 0;
+  std::int32_t bottom = 0;
+  for (std::size_t i = 0; i < kScaleDecades.size(); ++i) {
+    const std::int32_t top = 10 * kScaleDecades[i].base;
+    firstCell += (top - bottom) / (i == 0 ? 1 : kScaleDecades[i].stride);
+    bottom = top;
+  }
+  return firstCell;
+}
+
+}  // namespace cell_detail
+
+inline constexpr std::array<CellDecade, kScaleDecades.size()> kCellDecades = cell_detail::cellDecades();
+inline constexpr std::int32_t kBeyondScaleCell = cell_detail::cellCount();
 inline constexpr std::int32_t kDistanceCells = kBeyondScaleCell + 1;
+static_assert(kCellDecades.back().top == kBinsInUse, "the cells end where the scale ends");
+static_assert(kBeyondScaleCell == 3700);
+
+/// The cell arithmetic on one double or on a vector of doubles (the lanes
+/// are separate values): for x already clamped to kBinsInUse and
+/// q = trunc(x), the sum q * (1 / stride) + offset + bias that cellOfScaled
+/// truncates, where `bias` is a whole number of cells below 2^20 added to
+/// the offset (the sum lies at least 0.0009 below the next integer, so a
+/// whole bias never carries it across one). Each operation is rounded once
+/// to double, in this order on every target. Always inlined, so that a
+/// vector kernel keeps it in its own target's instructions.
+template <typename D>
+[[gnu::always_inline]] inline void cellSum(const D& x, const D& q, const D& bias, D& sum) {
+  constexpr std::size_t kLast = kCellDecades.size() - 1;
+  D reciprocal = D{} + kCellDecades[kLast].reciprocal;
+  D offset = bias + kCellDecades[kLast].offset;
+  for (std::size_t i = kLast; i-- > 0;) {
+    reciprocal = x < kCellDecades[i].top ? D{} + kCellDecades[i].reciprocal : reciprocal;
+    offset = x < kCellDecades[i].top ? bias + kCellDecades[i].offset : offset;
+  }
+  sum = q * reciprocal + offset;
+}
 
 /// The cell of a scaled squared distance x >= 0 (or NaN), computed in double
 /// in exactly this order so that the vectorised counter gives the same cell:
-/// x clamped to 1000000 (NaN included), q = trunc(x) back in double, then
+/// x clamped to kBinsInUse (NaN included), q = trunc(x) back in double, then
 /// trunc(q * (1 / stride) + offset) with the reciprocal rounded to double.
 /// Each reciprocal 1, 0.1, 0.01, 0.001 rounds upwards, so q * (1 / stride)
 /// never falls below an exact integer quotient and stays below the next one.
 inline std::int32_t cellOfScaled(double scaled) {
-  const double x = scaled < 1000000.0 ? scaled : 1000000.0;
+  constexpr auto kTop = static_cast<double>(kBinsInUse);
+  const double x = scaled < kTop ? scaled : kTop;
   const double q = static_cast<double>(static_cast<std::int32_t>(x));
-  const double reciprocal = x < 1000.0 ? 1.0 : x < 10000.0 ? 0.1 : x < 100000.0 ? 0.01 : 0.001;
-  const double offset = x < 1000.0 ? 0.0 : x < 10000.0 ? 900.0 : x < 100000.0 ? 1800.0 : 2700.0;
-  return static_cast<std::int32_t>(q * reciprocal + offset);
+  double sum;
+  cellSum(x, q, 0.0, sum);
+  return static_cast<std::int32_t>(sum);
 }
 
 /// The accumulated counts at the sampled bins from per-cell pair counts

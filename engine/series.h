@@ -13,8 +13,8 @@ inline constexpr std::int32_t kSeriesCapacity = 150000;
 
 /// Single-precision values indexed from 1 (entry 0 unused) and their count.
 /// Entries beyond the count hold 0.0 for the whole run. The default holds
-/// room for kSeriesCapacity values; Series(1000000) holds room for a
-/// million, each 0.0 until it is loaded.
+/// room for kSeriesCapacity values; Series(400000) holds room for 400000,
+/// each 0.0 until it is loaded.
 struct Series {
   Series() = default;
   explicit Series(std::int32_t capacity) : values(static_cast<std::size_t>(capacity) + 1, 0.0f) {}

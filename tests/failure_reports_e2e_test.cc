@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#if __has_include(<linux/fs.h>)
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -67,7 +69,7 @@ TEST(SeriesFileConnection, RefusalsOfTheSystem) {
   dir.write("s.tms", kSeries);
   std::filesystem::create_directory(dir / "adir");
   std::filesystem::create_symlink("loop", dir / "loop");
-  std::filesystem::create_symlink(corrsumExecutable(), dir / "running");
+  std::filesystem::create_symlink(aRunningExecutable(), dir / "running");
   {
     const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -277,17 +279,22 @@ TEST(CurveFileConnection, RejectedNames) {
 // cannot create files in; cleared again so that the directory can go.
 class ImmutableDirectory {
  public:
+  // Only Linux has the flag; elsewhere isSet() stays false.
   explicit ImmutableDirectory(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+#ifdef FS_IMMUTABLE_FL
     int flags = 0;
     set_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
            (flags |= FS_IMMUTABLE_FL, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+#endif
   }
   ~ImmutableDirectory() {
+#ifdef FS_IMMUTABLE_FL
     int flags = 0;
     if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
       flags &= ~FS_IMMUTABLE_FL;
       ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
     }
+#endif
     if (fd_ >= 0) ::close(fd_);
   }
   bool isSet() const { return set_; }

@@ -93,6 +93,30 @@ TEST(FastEngineRun, CurveFilesAndConsoleEqualThoseOfTheReferenceEngine) {
   }
 }
 
+// Under a process limit no worker thread can be started: the run counts on
+// its own thread and leaves the same console, curve files and status 0.
+TEST(FastEngineRun, RefusedThreadStartsLeaveTheSameRun) {
+  const RunCase run{"", seriesText(3000, 3), 3000, 2, 0, {1, 4, 2}};
+  TempDir dir;
+  const Outcome normal = runWith(run, false, dir);
+  // The library goes to the program, not to an emulator that runs it.
+  const char* variable = launcherWords().empty() ? "LD_PRELOAD" : "QEMU_SET_ENV";
+  const std::string value = launcherWords().empty() ? CORRSUM_REFUSE_THREAD_START
+                                                    : "LD_PRELOAD=" CORRSUM_REFUSE_THREAD_START;
+  ::setenv(variable, value.c_str(), 1);
+  const Outcome refused = runWith(run, false, dir);
+  ::unsetenv(variable);
+  EXPECT_EQ(refused.result.exitStatus, 0) << refused.result.err;
+  EXPECT_EQ(refused.result.signal, 0);
+  EXPECT_EQ(refused.result.err, "");
+  EXPECT_EQ(refused.result.out, normal.result.out);
+  ASSERT_EQ(refused.files.size(), 3u);
+  for (std::size_t i = 0; i < refused.files.size(); ++i) {
+    EXPECT_NE(refused.files[i], "(missing)");
+    EXPECT_EQ(refused.files[i], normal.files[i]) << "file " << i + 1;
+  }
+}
+
 TEST(FastEngineRun, NoSpreadInALaterJobEndsTheRunAtThatJobsTurn) {
   std::string series;
   for (int i = 0; i < 300; ++i) series += i % 3 == 0 ? "4.5E-17\n" : "0\n";

@@ -1,5 +1,6 @@
 // The fast counter against the reference counter: the same curve counts
-// and pair counts, for every instruction set and thread count, on series
+// and pair counts, for every kernel this machine can run (the scalar one
+// included) and thread count, on series
 // built to hit its tile edges, job boundaries and rounding corners.
 #include "engine/fast_pair_counter.h"
 
@@ -97,7 +98,7 @@ std::vector<Expected> referenceCounts(const Series& series, std::int32_t t, std:
 
 std::vector<InstructionSet> supportedSets() {
   std::vector<InstructionSet> sets;
-  for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512})
+  for (InstructionSet set : kInstructionSetsByPreference)
     if (isSupported(set)) sets.push_back(set);
   return sets;
 }
@@ -268,7 +269,14 @@ TEST(FastPairCounter, UsesEveryAvailableCoreAndTheBestInstructionSet) {
   const FastPairCounter counter;
   EXPECT_EQ(counter.threads(), availableCores());
   EXPECT_EQ(counter.instructionSet(), bestInstructionSet());
+  EXPECT_TRUE(isSupported(InstructionSet::scalar));
+#if defined(__x86_64__)
   EXPECT_TRUE(isSupported(InstructionSet::sse2));
+  EXPECT_FALSE(isSupported(InstructionSet::neon));
+#elif defined(__aarch64__)
+  EXPECT_EQ(bestInstructionSet(), InstructionSet::neon);
+  EXPECT_FALSE(isSupported(InstructionSet::sse2));
+#endif
 }
 
 }  // namespace

@@ -45,13 +45,59 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::string corrsumExecutable() { return CORRSUM_EXECUTABLE; }
 
+namespace {
+
+// A pipe whose ends the programs started later do not inherit; pipe2 where
+// the platform has it (atomic with a fork on another thread), else pipe
+// and fcntl (macOS).
+bool closeOnExecPipe(int fds[2]) {
+#if defined(__linux__)
+  return ::pipe2(fds, O_CLOEXEC) == 0;
+#else
+  if (::pipe(fds) != 0) return false;
+  return ::fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0;
+#endif
+}
+
+}  // namespace
+
+std::string aRunningExecutable() {
+  const std::vector<std::string> launcher = launcherWords();
+  if (launcher.empty()) return corrsumExecutable();
+  if (launcher[0].find('/') != std::string::npos) return launcher[0];
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / launcher[0];
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  return launcher[0];
+}
+
+std::vector<std::string> launcherWords() {
+  std::vector<std::string> words;
+#ifdef CORRSUM_LAUNCHER
+  std::string_view rest = CORRSUM_LAUNCHER;
+  while (!rest.empty()) {
+    const std::size_t bar = rest.find('|');
+    words.emplace_back(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+  }
+#endif
+  return words;
+}
+
 RunningProgram::RunningProgram(std::string_view input, const std::filesystem::path& workdir,
                                const ProgramOptions& options) {
   int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+  if (!closeOnExecPipe(in) || !closeOnExecPipe(out) || !closeOnExecPipe(err))
     throw std::runtime_error("pipe");
   const std::string executable = options.executable.empty() ? corrsumExecutable() : options.executable;
-  std::vector<std::string> argumentStore{executable};
+  std::vector<std::string> argumentStore;
+  if (options.ofThisBuild) argumentStore = launcherWords();
+  argumentStore.push_back(executable);
   argumentStore.insert(argumentStore.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (auto& a : argumentStore) argv.push_back(a.data());
@@ -96,7 +142,7 @@ RunningProgram::RunningProgram(std::string_view input, const std::filesystem::pa
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execv(executable.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(in[0]);
@@ -199,7 +245,7 @@ ProgramResult runCorrsum(std::string_view input, const std::filesystem::path& wo
 
 ProgramResult runInChild(const std::function<void()>& body) {
   int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (!closeOnExecPipe(out) || !closeOnExecPipe(err)) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {

@@ -61,6 +61,10 @@ struct ProgramOptions {
   bool keepInputOpen = false;
   /// Any extra executable to run instead of corrsum (corrsum-report ...).
   std::string executable;
+  /// Whether `executable` is a program of this build, run through the
+  /// build's launcher (launcherWords) like corrsum; false for a program of
+  /// the host such as /bin/sh.
+  bool ofThisBuild = true;
   std::vector<std::string> arguments;
 };
 
@@ -99,6 +103,16 @@ ProgramResult runCorrsum(std::string_view input, const std::filesystem::path& wo
 
 /// The path of the corrsum executable under test.
 std::string corrsumExecutable();
+
+/// The command words that run a program of the build: empty for a native
+/// build, the emulator (qemu-aarch64 -L ...) for a cross build.
+std::vector<std::string> launcherWords();
+
+/// An executable file that the kernel is running while the tests run
+/// (so that opening it for writing is refused as "text file busy"): the
+/// corrsum executable, or in a cross build the emulator, since the
+/// target's programs are then only read by it.
+std::string aRunningExecutable();
 
 /// Runs `body` in a forked child of the test process, with standard output
 /// and error captured, and returns what it left; a body that returns exits

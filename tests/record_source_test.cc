@@ -157,7 +157,10 @@ TEST(ConsoleRecords, TheProgramLeavesTheLinesAfterItsAnswers) {
   dir.write("s.tms", "0\n0.5\n1\n");
   corrsum::testing::ProgramOptions options;
   options.executable = "/bin/sh";
-  options.arguments = {"-c", "\"$0\" && cat", corrsum::testing::corrsumExecutable()};
+  options.ofThisBuild = false;
+  options.arguments = {"-c", "\"$@\" && cat", "sh"};
+  for (const std::string& word : corrsum::testing::launcherWords()) options.arguments.push_back(word);
+  options.arguments.push_back(corrsum::testing::corrsumExecutable());
   const corrsum::testing::ProgramResult result =
       corrsum::testing::runCorrsum("s.tms\n3\n1\n0\n0\nfor the next reader\n", dir.path(), options);
   EXPECT_EQ(result.exitStatus, 0) << result.err;

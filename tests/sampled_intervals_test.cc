@@ -66,7 +66,7 @@ TEST(SampledIntervals, CellsOfKnownDistances) {
 
 TEST(SampledIntervals, VectorisedCellsEqualTheScalarCellsOnEveryInstructionSet) {
   const std::vector<double> values = scaledValuesAtEveryBinEdge();
-  for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512}) {
+  for (InstructionSet set : kInstructionSetsByPreference) {
     if (!isSupported(set)) continue;
     // An odd length leaves a partial vector at the end.
     const std::size_t n = values.size() - (values.size() % 2 == 0 ? 1 : 0);

@@ -1,0 +1,20 @@
+# Cross build for 64-bit ARM Linux with Debian's cross compiler
+# (g++-aarch64-linux-gnu); the tests run under qemu-user.
+#
+#   cmake -S . -B build/aarch64 --toolchain cmake/aarch64-linux-gnu.cmake
+#
+# Libraries of the target come from the cross compiler's own root and from
+# Debian's multiarch directories (packages such as libfftw3-dev:arm64 after
+# `dpkg --add-architecture arm64`).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /usr/lib/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+# ctest and the end-to-end tests run the target's programs through this.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
