@@ -2,7 +2,8 @@
 # Builds corrsum and runs it on the bundled Henon series for embedding
 # dimensions 1 to 6, answering the dialogue from examples/demo.answers.
 # Each run writes its six curve files into a fresh folder under demo-out/,
-# since corrsum never overwrites a file.
+# since corrsum never overwrites a file; the report then reads them, and
+# last analyses the series itself, surrogates and all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The build prints only its errors; say what the wait is for.
@@ -23,6 +24,11 @@ ls -l "$run"
 if [ -x build/release/report/corrsum-report ]; then
   echo
   echo "== what the curves show =="
-  build/release/report/corrsum-report --plot "$run/curves.svg" "$run"/c[1-6].dat
+  build/release/report/corrsum-report --points 5000 --delay 1 --plot "$run/curves.svg" "$run"/c[1-6].dat
   echo "figure: $run/curves.svg"
+  echo
+  echo "== the series analysed end to end: error bars from segments, 19 IAAFT surrogates =="
+  build/release/report/corrsum-report --series examples/henon.tms --delay 1 --dims 1..6 \
+    --plot "$run/series.svg"
+  echo "figure: $run/series.svg"
 fi

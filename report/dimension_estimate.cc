@@ -1,58 +1,124 @@
 #include "report/dimension_estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 namespace corrsum::report {
 
-double takensTheilerEstimate(std::span<const CurvePoint> points, int first, int last) {
-  double integral = 0.0;
-  for (int i = first; i < last; ++i) {
-    const CurvePoint& a = points[static_cast<std::size_t>(i)];
-    const CurvePoint& b = points[static_cast<std::size_t>(i) + 1];
-    const double dx = b.lnR - a.lnR;
-    const double dy = b.lnC - a.lnC;
-    const double ca = std::exp(a.lnC);
-    // The integral of exp(y) dx along the straight line from a to b is
-    // (C_b - C_a) dx / dy; written with expm1 it stays exact as dy -> 0,
-    // where it becomes C_a dx.
-    integral += dy == 0.0 ? ca * dx : ca * std::expm1(dy) * dx / dy;
+std::optional<double> slopeOver(std::span<const CurvePoint> points, double lo, double hi) {
+  std::size_t first = points.size();
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points[i].lnR >= lo && points[i].lnR <= hi) {
+      first = std::min(first, i);
+      last = i;
+    }
   }
-  const double rise = std::exp(points[static_cast<std::size_t>(last)].lnC) -
-                      std::exp(points[static_cast<std::size_t>(first)].lnC);
-  return rise / integral;
+  if (first == points.size() || last < first + 2) return std::nullopt;
+  if (points[last].lnR - points[first].lnR < 0.5 * (hi - lo)) return std::nullopt;
+  return leastSquaresSlope(points.subspan(first, last - first + 1));
 }
 
-DimensionEstimate estimateDimension(std::span<const CurvePoint> points, std::span<const double> slopes,
-                                    const ScalingRegion& region) {
-  const std::size_t first = static_cast<std::size_t>(region.first);
-  const std::size_t count = static_cast<std::size_t>(region.last - region.first + 1);
-  DimensionEstimate e;
-  e.dimension = leastSquaresSlope(points.subspan(first, count));
-  double mean = 0.0;
-  for (std::size_t i = first; i < first + count; ++i) mean += slopes[i];
-  mean /= static_cast<double>(count);
-  double squares = 0.0;
-  for (std::size_t i = first; i < first + count; ++i) squares += (slopes[i] - mean) * (slopes[i] - mean);
-  e.uncertainty = std::sqrt(squares / static_cast<double>(count));
-  e.takensTheiler = takensTheilerEstimate(points, region.first, region.last);
-  e.lnRLow = points[first].lnR;
-  e.lnRHigh = points[first + count - 1].lnR;
-  e.cLow = std::exp(points[first].lnC);
-  e.cHigh = std::exp(points[first + count - 1].lnC);
-  e.points = static_cast<int>(count);
-  return e;
-}
-
-CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, const AnalysisOptions& options) {
+CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const AnalysisOptions& options) {
   CurveAnalysis a;
   for (const CurvePoint& p : rows) {
     if (std::isfinite(p.lnR) && std::isfinite(p.lnC)) a.points.push_back(p);
   }
   a.slopes = localSlopes(a.points, options.window);
-  a.region = findScalingRegion(a.points, a.slopes, options.window, options.region);
-  if (a.region) a.estimate = estimateDimension(a.points, a.slopes, *a.region);
+  a.search = findScalingRegion(a.points, a.slopes, options.window, pairs, options.region);
+  if (!a.search.region) {
+    a.note = "no scaling region: " + a.search.reason;
+    return a;
+  }
+  const ScalingRegion& r = *a.search.region;
+  const std::span<const CurvePoint> pts(a.points);
+  DimensionEstimate e;
+  e.dimension = leastSquaresSlope(pts.subspan(static_cast<std::size_t>(r.first),
+                                              static_cast<std::size_t>(r.last - r.first + 1)));
+  if (!(e.dimension >= kFlatSlope)) {
+    a.search.flat = true;
+    a.search.region.reset();
+    a.note = "no scaling region: flat, the slope of C stays below 0.05 (C does not grow with r there)";
+    return a;
+  }
+  e.lnRLow = pts[static_cast<std::size_t>(r.first)].lnR;
+  e.lnRHigh = pts[static_cast<std::size_t>(r.last)].lnR;
+  e.cLow = std::exp(pts[static_cast<std::size_t>(r.first)].lnC);
+  e.cHigh = std::exp(pts[static_cast<std::size_t>(r.last)].lnC);
+  e.points = r.last - r.first + 1;
+
+  // Ends moved inward by 0, 1/8 or 1/4 of the span, independently.
+  const double span = e.lnRHigh - e.lnRLow;
+  double lowest = e.dimension, highest = e.dimension;
+  for (int i = 0; i <= 2; ++i) {
+    for (int j = 0; j <= 2; ++j) {
+      const std::optional<double> d = slopeOver(pts, e.lnRLow + i * span / 8, e.lnRHigh - j * span / 8);
+      if (!d) continue;
+      lowest = std::min(lowest, *d);
+      highest = std::max(highest, *d);
+    }
+  }
+  e.placement = 0.5 * (highest - lowest);
+  // The dimension is the limit r -> 0: where the local slopes just below
+  // the region (within the usable part, over at most one minimum span)
+  // differ from D, the plateau has not reached that limit, and the
+  // difference is part of the systematic error.
+  const double reach = e.lnRLow - options.region.minSpan;
+  double belowSum = 0.0;
+  int belowCount = 0;
+  const int half = options.window / 2;
+  for (int i = r.first - 1; i >= half && pts[static_cast<std::size_t>(i)].lnR >= reach; --i) {
+    // The lowest row of the slope's window must hold enough pairs.
+    const double lowestPairs = std::exp(pts[static_cast<std::size_t>(i - half)].lnC) * pairs;
+    if (!std::isfinite(a.slopes[static_cast<std::size_t>(i)]) || lowestPairs < options.region.minPairs) break;
+    belowSum += a.slopes[static_cast<std::size_t>(i)];
+    ++belowCount;
+  }
+  if (belowCount > 0) e.smallerScales = belowSum / belowCount - e.dimension;
+  e.systematic = std::hypot(e.placement, e.smallerScales);
+  e.uncertainty = e.systematic;
+
+  // Quarters of the region by ln r.
+  double sumFirst = 0.0, sumLast = 0.0;
+  int nFirst = 0, nLast = 0;
+  for (int i = r.first; i <= r.last; ++i) {
+    const double x = pts[static_cast<std::size_t>(i)].lnR;
+    const double s = a.slopes[static_cast<std::size_t>(i)];
+    if (x <= e.lnRLow + span / 4) sumFirst += s, ++nFirst;
+    if (x >= e.lnRHigh - span / 4) sumLast += s, ++nLast;
+  }
+  e.firstQuarterSlope = sumFirst / std::max(nFirst, 1);
+  e.lastQuarterSlope = sumLast / std::max(nLast, 1);
+  judgeDrift(e);
+  a.estimate = e;
   return a;
+}
+
+void judgeDrift(DimensionEstimate& e) {
+  // Below 1 % of D a drift is immaterial, whatever the uncertainty.
+  e.drifting = std::fabs(e.lastQuarterSlope - e.firstQuarterSlope) > std::max(e.uncertainty, 0.01 * e.dimension);
+}
+
+void addStatisticalError(DimensionEstimate& e, std::span<const std::vector<CurvePoint>> segments) {
+  e.segmentDimensions.clear();
+  double sum = 0.0;
+  int used = 0;
+  for (const std::vector<CurvePoint>& segment : segments) {
+    const std::optional<double> d = slopeOver(segment, e.lnRLow, e.lnRHigh);
+    e.segmentDimensions.push_back(d ? *d : std::nan(""));
+    if (d) sum += *d, ++used;
+  }
+  e.segmentsUsed = used;
+  if (used < 2) return;
+  const double mean = sum / used;
+  double squares = 0.0;
+  for (double d : e.segmentDimensions) {
+    if (std::isfinite(d)) squares += (d - mean) * (d - mean);
+  }
+  e.statistical = std::sqrt(squares / (used - 1)) / std::sqrt(static_cast<double>(used));
+  e.uncertainty = std::hypot(e.statistical, e.systematic);
+  judgeDrift(e);
 }
 
 }  // namespace corrsum::report

@@ -1,9 +1,10 @@
-// The correlation dimension of one curve: the slope in its scaling region,
-// the spread of the local slopes there, and the Takens-Theiler cross-check.
+// The correlation dimension of one curve: the slope over its scaling
+// region, with an uncertainty taken from the data.
 #pragma once
 
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "report/curve_file.h"
@@ -15,48 +16,81 @@ namespace corrsum::report {
 struct DimensionEstimate {
   /// The least-squares slope of ln C on ln r over the region's points.
   double dimension = 0.0;
-  /// The standard deviation of the local slopes of the region's points.
+  /// Half the range of the slope when either end of the region moves
+  /// inward by up to a quarter of its span: how much the value owes to where
+  /// exactly the region lies.
+  double placement = 0.0;
+  /// The mean local slope just below the region (at most one minimum span
+  /// further down in ln r, as long as the slope windows hold enough pairs)
+  /// minus D: how far the plateau is from the small-r limit; 0 when the
+  /// region starts at the bottom of the usable part.
+  double smallerScales = 0.0;
+  /// sqrt(placement^2 + smallerScales^2).
+  double systematic = 0.0;
+  /// The standard error from independent pieces of the series (see
+  /// addStatisticalError); 0 until known, and `segmentsUsed` says whether it
+  /// is.
+  double statistical = 0.0;
+  /// sqrt(statistical^2 + systematic^2).
   double uncertainty = 0.0;
-  /// The Takens-Theiler estimate over the same region.
-  double takensTheiler = 0.0;
+  /// The slope of each segment over the same stretch of ln r; NaN for a
+  /// segment whose curve has too few points there.
+  std::vector<double> segmentDimensions;
+  int segmentsUsed = 0;
   double lnRLow = 0.0;
   double lnRHigh = 0.0;
   double cLow = 0.0;
   double cHigh = 0.0;
   int points = 0;
+  /// The mean local slope over the first and the last quarter of the region
+  /// (by ln r); `drifting` when they differ by more than the uncertainty
+  /// (and by more than 1 % of D).
+  double firstQuarterSlope = 0.0;
+  double lastQuarterSlope = 0.0;
+  bool drifting = false;
 };
 
-/// The Takens-Theiler estimate between points `first` and `last`:
-///   D = (C(r_hi) - C(r_lo)) / (integral of C(r) / r dr from r_lo to r_hi),
-/// the likelihood estimate C(r_hi) / (integral from 0 to r_hi) with the
-/// curve below r_lo taken as the power law it has in the region, so the
-/// sparse bottom plays no part. Between rows C is integrated as the power
-/// law through both rows, exact for ln C linear in ln r: points on
-/// ln C = D ln r + c give D. It weighs the local slopes by C, so it leans
-/// on the top of the region, where more pairs were counted.
-double takensTheilerEstimate(std::span<const CurvePoint> points, int first, int last);
-
-/// The estimate over `region`, with `slopes` the local slopes of `points`.
-DimensionEstimate estimateDimension(std::span<const CurvePoint> points, std::span<const double> slopes,
-                                    const ScalingRegion& region);
-
-/// Everything the report shows of one curve.
-struct CurveAnalysis {
-  /// The rows with finite ln r and ln C, in file order.
-  std::vector<CurvePoint> points;
-  std::vector<double> slopes;
-  std::optional<ScalingRegion> region;
-  std::optional<DimensionEstimate> estimate;
-};
+/// The least-squares slope of the points whose ln r lies in [lo, hi], or
+/// nothing when fewer than 3 points or less than half of hi - lo is covered.
+std::optional<double> slopeOver(std::span<const CurvePoint> points, double lo, double hi);
 
 struct AnalysisOptions {
   int window = kDefaultSlopeWindow;
   RegionOptions region;
 };
 
-/// Drops the rows that are not finite (a series without spread writes
-/// -Infinity for ln r), forms the local slopes, finds the region and, when
-/// there is one, the estimate.
-CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, const AnalysisOptions& options);
+/// Everything the report shows of one curve.
+struct CurveAnalysis {
+  int ndim = 0;
+  /// The rows with finite ln r and ln C, each repeated row kept once.
+  std::vector<CurvePoint> points;
+  std::vector<double> slopes;
+  RegionSearch search;
+  std::optional<DimensionEstimate> estimate;
+  /// Why there is no estimate, in words; empty when there is one.
+  std::string note;
+};
+
+/// Forms the local slopes, finds the region and, when there is one, the
+/// slope and its systematic part; `pairs` is the number of pairs behind the
+/// curve. A region whose slope comes out below kFlatSlope is flat, never an
+/// estimate. The uncertainty is the systematic part alone until
+/// addStatisticalError adds the rest.
+CurveAnalysis analyseCurve(std::span<const CurvePoint> points, double pairs, const AnalysisOptions& options);
+
+/// Adds the statistical part from the curves of K non-overlapping segments
+/// of the series (same dimension, delay and scale rule): the slope of each
+/// over the region's stretch of ln r, D_k, and their standard error
+/// SD(D_k) / sqrt(K). The correlation sum is a U-statistic whose variance
+/// falls as 1 / N (the pairs are not independent: every reference point
+/// takes part in N of them), so the spread of estimates from pieces of
+/// length N / K, divided by sqrt(K), is the spread expected of the whole
+/// series. Needs two segments with a slope; then also judges the drift.
+void addStatisticalError(DimensionEstimate& estimate, std::span<const std::vector<CurvePoint>> segments);
+
+/// Marks the estimate drifting when the mean local slopes of the first and
+/// the last quarter of its region differ by more than its uncertainty and
+/// by more than 1 % of D.
+void judgeDrift(DimensionEstimate& estimate);
 
 }  // namespace corrsum::report

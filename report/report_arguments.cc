@@ -1,5 +1,8 @@
 #include "report/report_arguments.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -7,6 +10,9 @@
 
 namespace corrsum::report {
 namespace {
+
+// The largest embedding dimension the engine counts.
+constexpr int kLargestDimension = 50;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -17,30 +23,37 @@ std::optional<int> wholeInt(std::string_view text) {
   return value;
 }
 
-std::optional<double> wholeReal(std::string_view text) {
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
+constexpr std::string_view kDescription =
+    "Reads the correlation dimension off correlation-integral curves.\n"
+    "  curve files:  corrsum-report [options] FILE...\n"
+    "                (the curve files of one corrsum run, one per embedding dimension)\n"
+    "  a series:     corrsum-report --series FILE --delay T --dims A..B [options]\n"
+    "                (counts the curves itself, with error bars from segments of the series\n"
+    "                and a test against IAAFT surrogates)";
 
-std::optional<std::vector<int>> dimensionList(std::string_view text) {
+}  // namespace
+
+std::optional<std::vector<int>> parseDimensionList(std::string_view text) {
   std::vector<int> dims;
+  const std::size_t range = text.find("..");
+  if (range != std::string_view::npos) {
+    const std::optional<int> a = wholeInt(text.substr(0, range));
+    const std::optional<int> b = wholeInt(text.substr(range + 2));
+    if (!a || !b || *a < 1 || *b < *a || *b > kLargestDimension) return std::nullopt;
+    for (int m = *a; m <= *b; ++m) dims.push_back(m);
+    return dims;
+  }
   std::size_t pos = 0;
   while (true) {
     const std::size_t comma = text.find(',', pos);
-    const std::string_view item = text.substr(pos, comma == std::string_view::npos ? text.npos : comma - pos);
-    const std::optional<int> d = wholeInt(item);
-    if (!d || *d < 1) return std::nullopt;
+    const std::optional<int> d =
+        wholeInt(text.substr(pos, comma == std::string_view::npos ? text.npos : comma - pos));
+    if (!d || *d < 1 || *d > kLargestDimension) return std::nullopt;
     dims.push_back(*d);
     if (comma == std::string_view::npos) return dims;
     pos = comma + 1;
   }
 }
-
-}  // namespace
 
 std::optional<int> dimensionFromFileName(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
@@ -62,93 +75,103 @@ std::optional<int> dimensionFromFileName(std::string_view path) {
 ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   ArgumentsResult result;
   ReportArguments a;
-  std::optional<std::vector<int>> givenDims;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      a.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "--help") {
-      a.help = true;
-      continue;
-    }
-    std::string name = arg;
-    std::optional<std::string> value;
-    const std::size_t eq = arg.find('=');
-    if (eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    const bool known = name == "--dims" || name == "--plot" || name == "--window" || name == "--tolerance" ||
-                       name == "--min-pairs" || name == "--max-c";
-    if (!known) {
-      result.error = "unknown option " + name;
-      return result;
-    }
-    if (!value) {
-      if (i + 1 >= args.size()) {
-        result.error = name + " needs a value";
-        return result;
-      }
-      value = args[++i];
-    }
-    const auto bad = [&](std::string_view expected) {
-      result.error = name + " takes " + std::string(expected) + ", not \"" + *value + "\"";
-      return result;
-    };
-    if (name == "--dims") {
-      givenDims = dimensionList(*value);
-      if (!givenDims) return bad("a list of embedding dimensions such as 1,2,3");
-    } else if (name == "--plot") {
-      if (value->empty()) return bad("a file name");
-      a.plotPath = *value;
-    } else if (name == "--window") {
-      const std::optional<int> w = wholeInt(*value);
-      if (!w || *w < 3 || *w % 2 == 0) return bad("an odd number of points, at least 3");
-      a.analysis.window = *w;
-    } else if (name == "--tolerance") {
-      const std::optional<double> t = wholeReal(*value);
-      if (!t || !(*t > 0.0)) return bad("a positive fraction such as 0.15");
-      a.analysis.region.tolerance = *t;
-    } else if (name == "--min-pairs") {
-      const std::optional<double> p = wholeReal(*value);
-      if (!p || *p < 0.0) return bad("a number of pairs, 0 or more");
-      a.analysis.region.minPairs = *p;
-    } else {
-      const std::optional<double> c = wholeReal(*value);
-      if (!c || !(*c > 0.0) || *c > 1.0) return bad("a value of C above 0 and at most 1");
-      a.analysis.region.maxC = *c;
-    }
+  std::string dimsText;
+  long long points = 0;
+  int delay = 0;
+
+  CLI::App app{std::string(kDescription), "corrsum-report"};
+  app.set_version_flag("--version", std::string("corrsum-report ") + CORRSUM_VERSION);
+  app.add_option("FILE", a.files, "curve files, one per embedding dimension");
+  app.add_option("--series", a.seriesPath, "analyse this series file (one value per line)");
+  app.add_option("--dims", dimsText,
+                 "embedding dimensions: A..B or a list 1,2,3 (curve files: one per file, default the number in "
+                 "each name)");
+  app.add_option("--delay", delay, "the delay T (series mode; with --points, the T of the curve files)")
+      ->check(CLI::Range(1, 500));
+  app.add_option("--points", points,
+                 "series: use the first N values (default all); curve files: the N they were made from")
+      ->check(CLI::Range(1LL, 1LL << 40));
+  app.add_option("--surrogates", a.surrogates, "IAAFT surrogates for the significance test (0: none)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 1000));
+  app.add_option("--seed", a.seed, "seed of the surrogates' random numbers")->capture_default_str();
+  app.add_option("--threads", a.threads, "counting threads (default: every available core)")
+      ->check(CLI::Range(0, 1024));
+  app.add_flag("--json", a.json, "print one JSON object instead of the table");
+  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this SVG file");
+  app.add_flag("--force", a.force, "let --plot replace an existing file");
+  app.add_option("--window", a.analysis.window, "points in the sliding window of the local slopes (odd)")
+      ->capture_default_str()
+      ->check(CLI::Range(3, 1001) & CLI::Validator(
+                                        [](std::string& v) {
+                                          const std::optional<int> w = wholeInt(v);
+                                          return w && *w % 2 == 1 ? std::string() : "the window must be odd";
+                                        },
+                                        "ODD"));
+  app.add_option("--min-span", a.analysis.region.minSpan, "shortest scaling region in ln r (default ln 4)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 20.0));
+  app.add_option("--min-pairs", a.analysis.region.minPairs, "pairs at the lower end of a region")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 1e18));
+  app.add_option("--max-c", a.analysis.region.maxC, "leave out the top of each curve, above this C")
+      ->capture_default_str()
+      ->check(CLI::Range(1e-12, 1.0));
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    result.text = app.help();
+    return result;
+  } catch (const CLI::CallForVersion& e) {
+    result.text = std::string(e.what()) + "\n";
+    return result;
+  } catch (const CLI::ParseError& e) {
+    result.error = e.what();
+    return result;
   }
-  if (a.help) {
+  if (app.count("--points") > 0) a.points = points;
+  if (app.count("--delay") > 0) a.delay = delay;
+  const auto fail = [&](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+
+  std::optional<std::vector<int>> givenDims;
+  if (app.count("--dims") > 0) {
+    givenDims = parseDimensionList(dimsText);
+    if (!givenDims) return fail("--dims: \"" + dimsText + "\" is not A..B or a list such as 1,2,3 of dimensions 1 to 50");
+  }
+  if (a.seriesMode()) {
+    if (!a.files.empty()) return fail("--series and curve files exclude each other (" + a.files.front() + ")");
+    if (!a.delay) return fail("--series needs --delay T");
+    if (!givenDims) return fail("--series needs --dims, such as 1..10");
+    std::vector<int> dims = *givenDims;
+    std::sort(dims.begin(), dims.end());
+    if (std::adjacent_find(dims.begin(), dims.end()) != dims.end()) return fail("--dims: a dimension is given twice");
+    a.dims = dims;
     result.arguments = std::move(a);
     return result;
   }
-  if (a.files.empty()) {
-    result.error = "no curve file given";
-    return result;
+  for (const char* option : {"--surrogates", "--seed"}) {
+    if (app.count(option) > 0) return fail(std::string(option) + " needs --series");
   }
+  if (a.files.empty()) return fail("no curve file given (and no --series)");
+  if (a.points.has_value() != a.delay.has_value()) return fail("--points and --delay go together for curve files");
   if (givenDims) {
     if (givenDims->size() != a.files.size()) {
-      result.error = "--dims gives " + std::to_string(givenDims->size()) + " dimension" +
-                     (givenDims->size() == 1 ? "" : "s") + " for " + std::to_string(a.files.size()) + " file" +
-                     (a.files.size() == 1 ? "" : "s");
-      return result;
+      return fail("--dims gives " + std::to_string(givenDims->size()) + " dimension" +
+                  (givenDims->size() == 1 ? "" : "s") + " for " + std::to_string(a.files.size()) + " file" +
+                  (a.files.size() == 1 ? "" : "s"));
     }
     a.dims = *givenDims;
   } else {
     for (const std::string& file : a.files) {
       const std::optional<int> d = dimensionFromFileName(file);
       if (!d) {
-        result.error = "cannot tell the embedding dimension of " + file +
-                       ": its name holds no number; give the dimensions with --dims";
-        return result;
+        return fail("cannot tell the embedding dimension of " + file +
+                    ": its name holds no number; give the dimensions with --dims");
       }
       a.dims.push_back(*d);
     }
@@ -156,8 +179,7 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   std::set<int> seen;
   for (std::size_t i = 0; i < a.dims.size(); ++i) {
     if (!seen.insert(a.dims[i]).second) {
-      result.error = "embedding dimension " + std::to_string(a.dims[i]) + " is given twice (" + a.files[i] + ")";
-      return result;
+      return fail("embedding dimension " + std::to_string(a.dims[i]) + " is given twice (" + a.files[i] + ")");
     }
   }
   result.arguments = std::move(a);

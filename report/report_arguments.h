@@ -1,6 +1,7 @@
-// The command line of corrsum-report.
+// The command line of corrsum-report, parsed with CLI11.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,40 +9,47 @@
 #include <vector>
 
 #include "report/dimension_estimate.h"
+#include "report/series_analysis.h"
 
 namespace corrsum::report {
 
-inline constexpr std::string_view kUsage =
-    "usage: corrsum-report [options] FILE...\n"
-    "  FILE...           the curve files of one run, one per embedding dimension\n"
-    "  --dims LIST       the embedding dimension of each file in order, e.g. 1,2,3\n"
-    "                    (default: the last number in each file name, as in c3.dat)\n"
-    "  --plot FILE.svg   also draw the curves and their local slopes into FILE.svg\n"
-    "  --window N        points in the sliding window of the local slopes (odd, at least 3; default 31)\n"
-    "  --tolerance X     local slopes of the scaling region stay within X times their median (default 0.15)\n"
-    "  --min-pairs N     leave out the bottom of each curve, below N pairs (default 50)\n"
-    "  --max-c X         leave out the top of each curve, above C = X (default 0.5)\n"
-    "  --help            show this text\n";
-
 struct ReportArguments {
+  /// Curve-file mode: the files, and one embedding dimension per file.
   std::vector<std::string> files;
-  /// One per file, from --dims or from the file names.
   std::vector<int> dims;
+  /// Series mode: the series file (then `files` is empty).
+  std::string seriesPath;
+  /// --points: the values to use (series mode) or the length of the series
+  /// the curves were made from (curve-file mode, with --delay).
+  std::optional<long long> points;
+  std::optional<int> delay;
+  int surrogates = kDefaultSurrogates;
+  std::uint64_t seed = 1;
+  int threads = 0;
+  bool json = false;
   std::string plotPath;
+  bool force = false;
   AnalysisOptions analysis;
-  bool help = false;
+  bool seriesMode() const { return !seriesPath.empty(); }
 };
 
-/// The arguments after the program name, or the reason they are not
-/// usable (a one-line message without the program's name). Options take
-/// their value as the next argument or after "=" ("--window=41"); "--"
-/// ends the options. "--dims 2,3 c2.dat c3.dat" gives files c2.dat, c3.dat
-/// with dims 2, 3.
+/// What the command line asks for: a report, a text to print and exit 0
+/// (--help, --version), or an error (a one-line message without the
+/// program's name) for exit status 2.
 struct ArgumentsResult {
   std::optional<ReportArguments> arguments;
+  std::string text;
   std::string error;
 };
+
+/// Parses the arguments after the program name. "--dims 2,3 c2.dat c3.dat"
+/// gives files c2.dat, c3.dat with dims 2, 3; "--series s.tms --delay 1
+/// --dims 1..4" the series mode with dims 1, 2, 3, 4.
 ArgumentsResult parseReportArguments(std::span<const std::string> args);
+
+/// "1..4" or "1,2,3": the embedding dimensions, each 1 to 50; nothing for
+/// anything else.
+std::optional<std::vector<int>> parseDimensionList(std::string_view text);
 
 /// The last run of digits in the file's name, without its folder and
 /// extension: "run1/c3.dat" gives 3, "henon-d12.dat" 12, "curve.dat"

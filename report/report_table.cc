@@ -1,27 +1,102 @@
 #include "report/report_table.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 #include <cstdio>
 
 namespace corrsum::report {
+namespace {
 
-std::string formatReportTable(std::span<const TableRow> rows, const ConvergenceVerdict& verdict) {
-  char line[512];
-  std::snprintf(line, sizeof line, "%4s  %-18s  %-20s  %6s  %5s  %14s  %s\n", "NDIM", "region in ln r",
-                "C in the region", "D", "+-", "Takens-Theiler", "file");
-  std::string out = line;
-  for (const TableRow& row : rows) {
-    if (row.estimate) {
-      const DimensionEstimate& e = *row.estimate;
-      std::snprintf(line, sizeof line, "%4d  %7.3f .. %7.3f  %8.2e .. %8.2e  %6.3f  %5.3f  %14.3f  %s\n", row.ndim,
-                    e.lnRLow, e.lnRHigh, e.cLow, e.cHigh, e.dimension, e.uncertainty, e.takensTheiler,
-                    row.file.c_str());
+std::string fixed(double v, int decimals = 3) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  return buffer;
+}
+
+}  // namespace
+
+std::string dimensionNote(const CurveAnalysis& curve) {
+  if (!curve.estimate) return curve.note;
+  const DimensionEstimate& e = *curve.estimate;
+  std::string note = e.segmentsUsed >= 2 ? "statistical " + fixed(e.statistical) + ", systematic " + fixed(e.systematic)
+                                         : "systematic only (no segments)";
+  if (e.drifting) {
+    note += "; drifting: local slopes " + fixed(e.firstQuarterSlope) + " to " + fixed(e.lastQuarterSlope) +
+            " from the first to the last quarter";
+  }
+  return note;
+}
+
+std::string formatReportTable(const ReportContent& c) {
+  char line[1024];
+  std::string out = c.title + "\n\n";
+  std::snprintf(line, sizeof line, "%4s  %-18s  %-20s  %6s  %5s  %s\n", "NDIM", "region in ln r", "C in the region",
+                "D", "+-", "note");
+  out += line;
+  for (std::size_t i = 0; i < c.curves.size(); ++i) {
+    const CurveAnalysis& a = c.curves[i];
+    std::string note = dimensionNote(a);
+    if (!c.files.empty()) note = c.files[i] + ": " + note;
+    if (a.estimate) {
+      const DimensionEstimate& e = *a.estimate;
+      std::snprintf(line, sizeof line, "%4d  %7.3f .. %7.3f  %8.2e .. %8.2e  %6.3f  %5.3f  %s\n", a.ndim, e.lnRLow,
+                    e.lnRHigh, e.cLow, e.cHigh, e.dimension, e.uncertainty, note.c_str());
     } else {
-      std::snprintf(line, sizeof line, "%4d  %-71s  %s\n", row.ndim, "no scaling region", row.file.c_str());
+      std::snprintf(line, sizeof line, "%4d  %-57s  %s\n", a.ndim, "-", note.c_str());
     }
     out += line;
   }
-  out += "\n" + convergenceStatement(verdict) + "\n";
+  out += "\nconvergence: " + convergenceStatement(*c.convergence) + "\n";
+  if (c.surrogates != nullptr && c.surrogates->has_value()) {
+    const SurrogateTest& s = **c.surrogates;
+    std::string values;
+    for (const std::optional<double>& d : s.statistics) values += " " + (d ? fixed(*d, 2) : std::string("none"));
+    out += "surrogates: D of the data " + (s.data ? fixed(*s.data) : std::string("none")) + ", of the " +
+           std::to_string(s.count) + " IAAFT surrogates" + values + (s.significant ? ": significant" : ": not significant") + "\n";
+  } else {
+    out += "surrogates: none\n";
+  }
+  out += "verdict: " + c.verdict + "\n";
   return out;
+}
+
+std::string formatReportJson(const ReportContent& c) {
+  using json = nlohmann::ordered_json;
+  const ConvergenceVerdict& v = *c.convergence;
+  json j;
+  j["converged"] = v.converged();
+  j["D"] = v.converged() ? json(*v.value) : json(nullptr);
+  j["uncertainty"] = v.converged() ? json(v.uncertainty) : json(nullptr);
+  j["low_dimensional"] = c.lowDimensional;
+  j["verdict"] = c.verdict;
+  if (c.surrogates != nullptr && c.surrogates->has_value()) {
+    const SurrogateTest& s = **c.surrogates;
+    json values = json::array();
+    for (const std::optional<double>& d : s.statistics) values.push_back(d ? json(*d) : json(nullptr));
+    j["surrogates"] = {{"kind", "iaaft"}, {"count", s.count}, {"D", values}, {"significant", s.significant}};
+  } else {
+    j["surrogates"] = nullptr;
+  }
+  json dims = json::array();
+  for (const CurveAnalysis& a : c.curves) {
+    json d;
+    d["ndim"] = a.ndim;
+    if (a.estimate) {
+      const DimensionEstimate& e = *a.estimate;
+      d["D"] = e.dimension;
+      d["uncertainty"] = e.uncertainty;
+      d["region"] = {{"ln_r", {e.lnRLow, e.lnRHigh}}, {"C", {e.cLow, e.cHigh}}};
+    } else {
+      d["D"] = nullptr;
+      d["uncertainty"] = nullptr;
+      d["region"] = nullptr;
+    }
+    d["note"] = dimensionNote(a);
+    dims.push_back(d);
+  }
+  j["dimensions"] = dims;
+  return j.dump() + "\n";
 }
 
 }  // namespace corrsum::report

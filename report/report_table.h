@@ -1,5 +1,5 @@
-// The table on standard output: one line per curve file, then the verdict
-// on convergence.
+// What the report prints: the table of the dimensions with the verdict in
+// words, or the same as one JSON object.
 #pragma once
 
 #include <optional>
@@ -8,22 +8,35 @@
 
 #include "report/convergence.h"
 #include "report/dimension_estimate.h"
+#include "report/series_analysis.h"
 
 namespace corrsum::report {
 
-/// One line of the table, in the order the files were given.
-struct TableRow {
-  int ndim = 0;
-  std::string file;
-  std::optional<DimensionEstimate> estimate;
+/// Everything a report states, in either mode. `curves` in increasing NDIM;
+/// `files` holds each curve's file in curve-file mode (empty in series mode).
+struct ReportContent {
+  std::string title;  ///< "henon.tms: N = 5000, T = 1" or the curve files' line
+  std::span<const CurveAnalysis> curves;
+  std::span<const std::string> files;
+  const ConvergenceVerdict* convergence = nullptr;
+  const std::optional<SurrogateTest>* surrogates = nullptr;
+  bool lowDimensional = false;
+  std::string verdict;
 };
 
-/// The header, one line per row and, after an empty line, the convergence
-/// statement; LF line ends. A row reads
-/// "   2   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01   1.209  0.061           1.158  c2.dat"
-/// (ln r from .. to, C from .. to, D, its uncertainty, the Takens-Theiler
-/// estimate, the file) and one without a scaling region
-/// "   3  no scaling region" padded to the file column, then "c3.dat".
-std::string formatReportTable(std::span<const TableRow> rows, const ConvergenceVerdict& verdict);
+/// The note of one dimension in words: why it has no region, or the
+/// makeup of its uncertainty and whether its local slopes drift.
+std::string dimensionNote(const CurveAnalysis& curve);
+
+/// The table: the title, a header, one row per dimension in NDIM order
+/// ("   2   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01   1.209  0.061  note"),
+/// then the convergence, the surrogates and the verdict, each on a line of
+/// its own; LF line ends.
+std::string formatReportTable(const ReportContent& content);
+
+/// One JSON object: converged, D, uncertainty (null unless converged),
+/// low_dimensional, verdict, surrogates (null when none were run) and one
+/// entry per dimension with ndim, D, uncertainty, region and note.
+std::string formatReportJson(const ReportContent& content);
 
 }  // namespace corrsum::report

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 namespace corrsum::report {
 namespace {
 
-double median(const std::vector<double>& sorted) {
-  const std::size_t n = sorted.size();
-  return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+std::string fixed2(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", v);
+  return buffer;
 }
 
 }  // namespace
@@ -31,63 +33,102 @@ double estimatePairCount(std::span<const CurvePoint> points) {
   return 1.0 / smallest;
 }
 
-UsableRange usableRange(std::span<const CurvePoint> points, const RegionOptions& options) {
-  const double pairs = estimatePairCount(points);
-  UsableRange range;
+RegionSearch findScalingRegion(std::span<const CurvePoint> points, std::span<const double> slopes, int window,
+                               double pairs, const RegionOptions& options) {
+  RegionSearch search;
   const int n = static_cast<int>(points.size());
-  range.first = n;
+  const auto at = [&](int i) { return points[static_cast<std::size_t>(i)]; };
+  const auto slope = [&](int i) { return slopes[static_cast<std::size_t>(i)]; };
+  int usableFirst = n;
   for (int i = 0; i < n; ++i) {
-    // The count behind the point; the small allowance keeps a point of
-    // exactly minPairs pairs whose C came back a hair short.
-    if (std::exp(points[static_cast<std::size_t>(i)].lnC) * pairs * (1.0 + 1e-6) >= options.minPairs) {
-      range.first = i;
+    // The small allowance keeps a point of exactly minPairs pairs whose C
+    // came back a hair short from its single-precision logarithm.
+    if (std::exp(at(i).lnC) * pairs * (1.0 + 1e-6) >= options.minPairs) {
+      usableFirst = i;
       break;
     }
   }
-  range.last = -1;
+  int usableLast = -1;
   for (int i = n - 1; i >= 0; --i) {
-    if (std::exp(points[static_cast<std::size_t>(i)].lnC) <= options.maxC) {
-      range.last = i;
+    if (std::exp(at(i).lnC) <= options.maxC) {
+      usableLast = i;
       break;
     }
   }
-  return range;
-}
-
-std::optional<ScalingRegion> findScalingRegion(std::span<const CurvePoint> points, std::span<const double> slopes,
-                                               int window, const RegionOptions& options) {
-  const UsableRange usable = usableRange(points, options);
   const int half = window / 2;
-  const int lo = usable.first + half;
-  const int hi = usable.last - half;
-  std::optional<ScalingRegion> best;
-  double bestWidth = -1.0;
-  std::vector<double> sorted;
+  const int lo = usableFirst + half;
+  const int hi = usableLast - half;
+  const double usableSpan = lo <= hi ? at(hi).lnR - at(lo).lnR : 0.0;
+  if (!(usableSpan >= options.minSpan)) {
+    search.reason = "the usable part of the curve (at least " + fixed2(options.minPairs) +
+                    " pairs, C at most " + fixed2(options.maxC) + ") spans " + fixed2(usableSpan) +
+                    " in ln r, less than " + fixed2(options.minSpan);
+    if (lo > hi) search.reason = "no part of the curve holds enough pairs below C = " + fixed2(options.maxC);
+    return search;
+  }
+
+  double bestFlatness = HUGE_VAL;
+  int bestFirst = -1;
+  int bestLast = -1;
+  bool anyCandidate = false;
+  int end = lo;
   for (int i = lo; i <= hi; ++i) {
-    sorted.clear();
-    for (int j = i; j <= hi; ++j) {
-      const double s = slopes[static_cast<std::size_t>(j)];
-      if (!std::isfinite(s)) break;
-      sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), s), s);
-      const double spreadLimit = options.tolerance * std::max(std::fabs(sorted.front()), std::fabs(sorted.back()));
-      // Every slope within t |median| of the median needs max - min within
-      // 2 t |median|, and |median| is at most the larger end: once the run
-      // is wider than that, no longer run from i can qualify.
-      if (sorted.back() - sorted.front() > 2.0 * spreadLimit) break;
-      const int count = j - i + 1;
-      if (count < window) continue;
-      const double m = median(sorted);
-      const double limit = options.tolerance * std::fabs(m);
-      if (sorted.back() - m > limit || m - sorted.front() > limit) continue;
-      const double width = points[static_cast<std::size_t>(j)].lnR - points[static_cast<std::size_t>(i)].lnR;
-      const bool wider = width > bestWidth || (width == bestWidth && count > best->last - best->first + 1);
-      if (wider) {
-        bestWidth = width;
-        best = ScalingRegion{i, j, m};
+    end = std::max(end, i);
+    while (end <= hi && at(end).lnR - at(i).lnR < options.minSpan) ++end;
+    if (end > hi) break;
+    double sum = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
+    bool finite = true;
+    for (int j = i; j <= end; ++j) {
+      const double s = slope(j);
+      if (!std::isfinite(s)) {
+        finite = false;
+        break;
       }
+      sum += s;
+      smallest = std::min(smallest, s);
+      largest = std::max(largest, s);
+    }
+    if (!finite) continue;
+    anyCandidate = true;
+    const double mean = sum / (end - i + 1);
+    if (mean < kFlatSlope) continue;
+    const double flatness = (largest - smallest) / mean;
+    if (flatness < bestFlatness) {
+      bestFlatness = flatness;
+      bestFirst = i;
+      bestLast = end;
     }
   }
-  return best;
+  if (bestFirst < 0) {
+    search.flat = anyCandidate;
+    search.reason = anyCandidate ? "flat: the local slopes stay below " + fixed2(kFlatSlope) +
+                                       " (C does not grow with r there: no scaling region)"
+                                 : "the local slopes are not defined over " + fixed2(options.minSpan) + " in ln r";
+    return search;
+  }
+  double coreMin = HUGE_VAL, coreMax = -HUGE_VAL;
+  for (int j = bestFirst; j <= bestLast; ++j) {
+    coreMin = std::min(coreMin, slope(j));
+    coreMax = std::max(coreMax, slope(j));
+  }
+  if (bestFlatness > kMaxFlatness) {
+    search.reason = "the local slopes never level off: over every stretch of " + fixed2(options.minSpan) +
+                    " in ln r they vary by more than their mean";
+    return search;
+  }
+  // The core's own band, widened by 0.1 % of its level so that a perfectly
+  // straight stretch is not cut short by the rounding of its slopes.
+  const double slack = 1e-3 * 0.5 * (coreMin + coreMax);
+  const auto inBand = [&](int j) {
+    const double s = slope(j);
+    return std::isfinite(s) && s >= coreMin - slack && s <= coreMax + slack;
+  };
+  int first = bestFirst;
+  int last = bestLast;
+  while (first - 1 >= lo && inBand(first - 1)) --first;
+  while (last + 1 <= hi && inBand(last + 1)) ++last;
+  search.region = ScalingRegion{first, last, bestFirst, bestLast};
+  return search;
 }
 
 }  // namespace corrsum::report

@@ -4,24 +4,31 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 namespace corrsum::report {
 namespace {
 
 constexpr double kWidth = 900.0;
-constexpr double kHeight = 940.0;
-constexpr double kLeft = 80.0;    // room for the y tick labels and title
+constexpr double kLeft = 80.0;  // room for the y tick labels and title
 constexpr double kRight = 870.0;
-constexpr double kTopPanelTop = 50.0;
-constexpr double kTopPanelBottom = 420.0;
-constexpr double kLowPanelTop = 520.0;
-constexpr double kLowPanelBottom = 890.0;
+constexpr double kTopPanelTop = 80.0;
+constexpr double kTopPanelBottom = 430.0;
+constexpr double kLowPanelTop = 530.0;
+constexpr double kLowPanelBottom = 880.0;
+constexpr double kStripTop = 940.0;  // the regions' strip, one row per dimension
+constexpr double kStripRow = 16.0;
 
-// Colour-blind-safe hues, cycled when there are more dimensions.
-constexpr const char* kPalette[] = {"#0072b2", "#d55e00", "#009e73", "#cc79a7",
-                                    "#e69f00", "#56b4e9", "#7f3c8d", "#555555"};
-
-const char* colourOf(std::size_t index) { return kPalette[index % (sizeof kPalette / sizeof kPalette[0])]; }
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
 
 std::string num(double v) {
   char buffer[32];
@@ -157,7 +164,21 @@ AxisTicks niceTicks(double lo, double hi, int target) {
   return ticks;
 }
 
-std::string renderPlotSvg(std::span<const PlotCurve> curves, std::optional<double> convergedValue) {
+std::string colourOf(std::size_t index, std::size_t count) {
+  const double t = count <= 1 ? 0.5 : 0.05 + 0.9 * static_cast<double>(index) / static_cast<double>(count - 1);
+  const double r = 0.13572138 + t * (4.61539260 + t * (-42.66032258 + t * (132.13108234 + t * (-152.94239396 + t * 59.28637943))));
+  const double g = 0.09140261 + t * (2.19418839 + t * (4.84296658 + t * (-14.18503333 + t * (4.27729857 + t * 2.82956604))));
+  const double b = 0.10667330 + t * (12.64194608 + t * (-60.58204836 + t * (110.36276771 + t * (-89.90310912 + t * 27.34824973))));
+  const auto byte = [](double v) { return static_cast<int>(std::lround(255.0 * std::clamp(v, 0.0, 1.0))); };
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", byte(r), byte(g), byte(b));
+  return buffer;
+}
+
+std::string renderPlotSvg(const PlotInput& input) {
+  const std::vector<PlotCurve>& curves = input.curves;
+  const std::optional<double> convergedValue = input.convergedValue;
+  const std::size_t n = curves.size();
   Range x;
   Range lnC;
   double slopeTop = 0.0;
@@ -173,21 +194,42 @@ std::string renderPlotSvg(std::span<const PlotCurve> curves, std::optional<doubl
     if (c.estimate) slopeTop = std::max(slopeTop, c.estimate->dimension);
   }
   if (convergedValue) slopeTop = std::max(slopeTop, *convergedValue);
+  // The surrogates' level belongs on the scale too: the figure is there to
+  // show the data's slopes below it. Their upper tenth (the sparse bottom's
+  // wild slopes) is left above the panel.
+  std::vector<double> surrogateSlopes;
+  for (const PlotSlopes& s : input.surrogateSlopes) {
+    for (double v : s.slopes) {
+      if (std::isfinite(v)) surrogateSlopes.push_back(v);
+    }
+  }
+  double surrogateTop = 0.0;
+  if (!surrogateSlopes.empty()) {
+    const std::size_t k = surrogateSlopes.size() * 9 / 10;
+    std::nth_element(surrogateSlopes.begin(), surrogateSlopes.begin() + static_cast<std::ptrdiff_t>(k),
+                     surrogateSlopes.end());
+    surrogateTop = std::min(1.15 * surrogateSlopes[k], 20.0);
+  }
   // The slopes run wild in the sparse bottom; the estimates set the scale,
   // and what lies far above them is clipped.
   slopeTop = slopeTop > 0.0 ? 1.6 * slopeTop : std::max(1.0, std::min(largestSlope, 10.0));
+  slopeTop = std::max(slopeTop, surrogateTop);
 
   Panel upper{kTopPanelTop, kTopPanelBottom, padded(x, -1.0, 0.0), padded(lnC, -1.0, 0.0)};
   Panel lower{kLowPanelTop, kLowPanelBottom, upper.x, Range{0.0, slopeTop}};
 
+  const double height = kStripTop + kStripRow * static_cast<double>(std::max<std::size_t>(n, 1)) + 50.0;
   std::string svg;
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" + num(kHeight) +
-         "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" + num(height) +
+         "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) +
          "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"13\">\n";
-  svg += "<title>Correlation integral and local slopes</title>\n";
+  svg += "<title>" + escaped(input.title.empty() ? "Correlation integral and local slopes" : input.title) + "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  svg += "<text x=\"" + num(kLeft) + "\" y=\"30\" font-size=\"15\">Correlation integral C(r)</text>\n";
+  svg += "<text x=\"" + num(kWidth / 2) + "\" y=\"28\" font-size=\"17\" text-anchor=\"middle\">" +
+         escaped(input.title) + "</text>\n";
+  svg += "<text x=\"" + num(kLeft) + "\" y=\"" + num(kTopPanelTop - 14) +
+         "\" font-size=\"15\">Correlation integral C(r)</text>\n";
   svg += "<text x=\"" + num(kLeft) + "\" y=\"" + num(kLowPanelTop - 20) +
          "\" font-size=\"15\">Local slopes d ln C / d ln r</text>\n";
   axes(svg, upper, "upper", "ln r", "ln C(r)");
@@ -197,25 +239,65 @@ std::string renderPlotSvg(std::span<const PlotCurve> curves, std::optional<doubl
   for (std::size_t i = 0; i < curves.size(); ++i) {
     const PlotCurve& c = curves[i];
     if (c.points.empty()) continue;
-    const std::string colour = "stroke=\"" + std::string(colourOf(i)) + "\"";
+    const std::string colour = "stroke=\"" + std::string(colourOf(i, n)) + "\"";
     lines(svg, upper, c.points, nullptr, 0, c.points.size() - 1, colour + " stroke-width=\"1.5\"");
-    if (c.region) {
-      lines(svg, upper, c.points, nullptr, static_cast<std::size_t>(c.region->first),
-            static_cast<std::size_t>(c.region->last), colour + " stroke-width=\"4\" stroke-opacity=\"0.45\"");
+    if (c.estimate) {
+      std::size_t first = c.points.size(), last = 0;
+      for (std::size_t k = 0; k < c.points.size(); ++k) {
+        if (c.points[k].lnR >= c.estimate->lnRLow && c.points[k].lnR <= c.estimate->lnRHigh) {
+          first = std::min(first, k);
+          last = k;
+        }
+      }
+      if (first < c.points.size()) {
+        lines(svg, upper, c.points, nullptr, first, last, colour + " stroke-width=\"4\" stroke-opacity=\"0.45\"");
+      }
     }
   }
   svg += "</g>\n<g clip-path=\"url(#lower)\" stroke-linejoin=\"round\">\n";
+  // The surrogates' band per dimension: at each ln r (surrogates share the
+  // data's values, hence its scale and sampled ln r), the lowest and the
+  // highest of their local slopes.
+  std::vector<int> bandDims;
+  for (const PlotSlopes& s : input.surrogateSlopes) {
+    if (std::find(bandDims.begin(), bandDims.end(), s.ndim) == bandDims.end()) bandDims.push_back(s.ndim);
+  }
+  for (int m : bandDims) {
+    std::vector<std::pair<double, std::pair<double, double>>> band;  // ln r -> (lo, hi)
+    for (const PlotSlopes& s : input.surrogateSlopes) {
+      if (s.ndim != m) continue;
+      for (std::size_t i = 0; i < s.points.size() && i < s.slopes.size(); ++i) {
+        if (!std::isfinite(s.slopes[i])) continue;
+        band.push_back({s.points[i].lnR, {s.slopes[i], s.slopes[i]}});
+      }
+    }
+    std::sort(band.begin(), band.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<double, std::pair<double, double>>> merged;
+    for (const auto& p : band) {
+      if (!merged.empty() && merged.back().first == p.first) {
+        merged.back().second.first = std::min(merged.back().second.first, p.second.first);
+        merged.back().second.second = std::max(merged.back().second.second, p.second.second);
+      } else {
+        merged.push_back(p);
+      }
+    }
+    if (merged.size() < 2) continue;
+    // Held inside the panel, so that a viewer that ignores the clip still
+    // shows the band where it belongs.
+    const auto y = [&](double v) { return num(std::clamp(lower.py(v), kLowPanelTop, kLowPanelBottom)); };
+    std::string outline;
+    for (const auto& p : merged) outline += num(lower.px(p.first)) + "," + y(p.second.second) + " ";
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
+      outline += num(lower.px(it->first)) + "," + y(it->second.first) + " ";
+    }
+    outline.pop_back();
+    svg += "<polygon fill=\"#bbbbbb\" fill-opacity=\"0.5\" stroke=\"none\" points=\"" + outline + "\"/>\n";
+  }
   for (std::size_t i = 0; i < curves.size(); ++i) {
     const PlotCurve& c = curves[i];
     if (c.points.empty()) continue;
-    const std::string colour = "stroke=\"" + std::string(colourOf(i)) + "\"";
+    const std::string colour = "stroke=\"" + std::string(colourOf(i, n)) + "\"";
     lines(svg, lower, c.points, &c.slopes, 0, c.points.size() - 1, colour + " stroke-width=\"1.2\"");
-    if (c.estimate) {
-      const double y = lower.py(c.estimate->dimension);
-      svg += "<line x1=\"" + num(lower.px(c.estimate->lnRLow)) + "\" y1=\"" + num(y) + "\" x2=\"" +
-             num(lower.px(c.estimate->lnRHigh)) + "\" y2=\"" + num(y) + "\" " + colour +
-             " stroke-width=\"6\" stroke-opacity=\"0.45\" stroke-linecap=\"butt\"/>\n";
-    }
   }
   if (convergedValue) {
     const double y = lower.py(*convergedValue);
@@ -230,18 +312,43 @@ std::string renderPlotSvg(std::span<const PlotCurve> curves, std::optional<doubl
   svg += "<g font-size=\"13\" fill=\"#000000\">\n";
   double ly = kTopPanelTop + 20;
   for (std::size_t i = 0; i < curves.size(); ++i) {
-    legendEntry(svg, kLeft + 14, ly, "stroke=\"" + std::string(colourOf(i)) + "\" stroke-width=\"2\"",
+    legendEntry(svg, kLeft + 14, ly, "stroke=\"" + std::string(colourOf(i, n)) + "\" stroke-width=\"2\"",
                 "NDIM " + std::to_string(curves[i].ndim));
     ly += 18;
   }
   const double lx = kLeft + 14;
   ly = kLowPanelTop + 20;
-  legendEntry(svg, lx, ly, "stroke=\"#777777\" stroke-width=\"6\" stroke-opacity=\"0.45\"",
-              "scaling region, estimate");
+  if (!bandDims.empty()) {
+    legendEntry(svg, lx, ly, "stroke=\"#bbbbbb\" stroke-opacity=\"0.5\" stroke-width=\"10\"",
+                "IAAFT surrogates, NDIM " + std::to_string(bandDims.front()) +
+                    (bandDims.size() > 1 ? " to " + std::to_string(bandDims.back()) : std::string()));
+    ly += 18;
+  }
   if (convergedValue) {
     char text[64];
     std::snprintf(text, sizeof text, "converged D = %.3f", *convergedValue);
-    legendEntry(svg, lx, ly + 18, "stroke=\"#000000\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"", text);
+    legendEntry(svg, lx, ly, "stroke=\"#000000\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"", text);
+  }
+  // The regions' strip: one row per dimension on the shared ln r axis.
+  svg += "<text x=\"" + num(kLeft) + "\" y=\"" + num(kStripTop - 10) +
+         "\" font-size=\"15\">Scaling regions (bar: ln r range; label: D)</text>\n";
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    const PlotCurve& c = curves[i];
+    const double y = kStripTop + kStripRow * static_cast<double>(i) + kStripRow / 2;
+    svg += "<text x=\"" + num(kLeft - 8) + "\" y=\"" + num(y + 4) + "\" text-anchor=\"end\">NDIM " +
+           std::to_string(c.ndim) + "</text>\n";
+    if (!c.estimate) {
+      svg += "<text x=\"" + num(kLeft + 4) + "\" y=\"" + num(y + 4) + "\" fill=\"#777777\">no scaling region</text>\n";
+      continue;
+    }
+    const double x1 = std::clamp(lower.px(c.estimate->lnRLow), kLeft, kRight);
+    const double x2 = std::clamp(lower.px(c.estimate->lnRHigh), kLeft, kRight);
+    svg += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y) +
+           "\" stroke=\"" + colourOf(i, n) + "\" stroke-width=\"8\" stroke-linecap=\"butt\"/>\n";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f +- %.3f%s", c.estimate->dimension, c.estimate->uncertainty,
+                  c.estimate->drifting ? " (drifting)" : "");
+    svg += "<text x=\"" + num(std::min(x2 + 6, kRight - 120)) + "\" y=\"" + num(y + 4) + "\">" + text + "</text>\n";
   }
   svg += "</g>\n</svg>\n";
   return svg;

@@ -20,9 +20,32 @@ struct PlotCurve {
   std::vector<CurvePoint> points;
   /// One per point; NaN where the slope window does not fit.
   std::vector<double> slopes;
-  std::optional<ScalingRegion> region;
   std::optional<DimensionEstimate> estimate;
 };
+
+/// The local slopes of one surrogate curve.
+struct PlotSlopes {
+  int ndim = 0;
+  std::vector<CurvePoint> points;
+  std::vector<double> slopes;
+};
+
+struct PlotInput {
+  /// "henon.tms: N = 5000, T = 1".
+  std::string title;
+  /// The data's curves, in increasing NDIM.
+  std::vector<PlotCurve> curves;
+  /// The surrogates' local slopes, any number per dimension.
+  std::vector<PlotSlopes> surrogateSlopes;
+  std::optional<double> convergedValue;
+};
+
+/// The colour of the index-th of `count` dimensions: evenly spaced along a
+/// rainbow-like scale from blue through green and orange to red (the
+/// "turbo" map of Mikhailov 2019, without its darkest ends), so that
+/// neighbouring dimensions differ in hue and the order reads as a
+/// progression; 12 and more stay apart. "#rrggbb".
+std::string colourOf(std::size_t index, std::size_t count);
 
 /// Tick positions for an axis from lo to hi: the multiples within [lo, hi]
 /// of the smallest step of 1, 2 or 5 times a power of ten that cuts the
@@ -35,12 +58,13 @@ struct AxisTicks {
 };
 AxisTicks niceTicks(double lo, double hi, int target);
 
-/// The whole SVG document. The upper panel draws each curve as a line in
+/// The whole SVG document: the title; the upper panel draws each curve in
 /// its dimension's colour, thicker over its scaling region; the lower panel
-/// draws the local slopes, a bar at the estimate across each scaling region
-/// and, when given, the converged value as a dashed line across the panel.
-/// Both panels share the ln r axis; each has a legend. Curves without
-/// finite points are left out; with none at all the panels stay empty.
-std::string renderPlotSvg(std::span<const PlotCurve> curves, std::optional<double> convergedValue);
+/// draws, behind the data's local slopes, the surrogates' as a grey band
+/// (per dimension, from the lowest to the highest surrogate slope at each
+/// ln r), and the converged value as a dashed line; a strip below gives
+/// each dimension's region a row of its own, so no two overlap. Curves
+/// without finite points are left out.
+std::string renderPlotSvg(const PlotInput& input);
 
 }  // namespace corrsum::report

@@ -1,5 +1,5 @@
-// The command line: dimensions from --dims or the file names, the options,
-// and the messages for what cannot be used.
+// The command line: both modes, the dimensions, the options, and the
+// messages for what cannot be used.
 #include "report/report_arguments.h"
 
 #include <gtest/gtest.h>
@@ -24,63 +24,104 @@ TEST(ReportArguments, DimensionFromFileName) {
   for (const Case& c : cases) EXPECT_EQ(dimensionFromFileName(c.path), c.ndim) << c.path;
 }
 
+TEST(ReportArguments, DimensionLists) {
+  EXPECT_EQ(parseDimensionList("1..4"), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(parseDimensionList("3"), (std::vector<int>{3}));
+  EXPECT_EQ(parseDimensionList("4,2,9"), (std::vector<int>{4, 2, 9}));
+  for (const char* bad : {"", "0..3", "4..2", "1..51", "1,,2", "x", "1..", "..3", "1,0", "2.5"}) {
+    EXPECT_FALSE(parseDimensionList(bad).has_value()) << bad;
+  }
+}
+
 ArgumentsResult parse(std::vector<std::string> args) { return parseReportArguments(args); }
 
-TEST(ReportArguments, OptionsAndFiles) {
-  const ArgumentsResult r =
-      parse({"--plot", "out.svg", "--window=41", "--tolerance", "0.2", "--min-pairs", "10", "--max-c=0.3", "c1.dat",
-             "c2.dat"});
+TEST(ReportArguments, CurveFileMode) {
+  const ArgumentsResult r = parse({"--plot", "out.svg", "--window=41", "--min-span", "2", "--min-pairs", "10",
+                                   "--max-c=0.3", "--force", "c2.dat", "c1.dat"});
   ASSERT_TRUE(r.arguments) << r.error;
-  EXPECT_EQ(r.arguments->files, (std::vector<std::string>{"c1.dat", "c2.dat"}));
-  EXPECT_EQ(r.arguments->dims, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(r.arguments->seriesMode());
+  EXPECT_EQ(r.arguments->files, (std::vector<std::string>{"c2.dat", "c1.dat"}));
+  EXPECT_EQ(r.arguments->dims, (std::vector<int>{2, 1}));
   EXPECT_EQ(r.arguments->plotPath, "out.svg");
+  EXPECT_TRUE(r.arguments->force);
   EXPECT_EQ(r.arguments->analysis.window, 41);
-  EXPECT_EQ(r.arguments->analysis.region.tolerance, 0.2);
+  EXPECT_EQ(r.arguments->analysis.region.minSpan, 2.0);
   EXPECT_EQ(r.arguments->analysis.region.minPairs, 10.0);
   EXPECT_EQ(r.arguments->analysis.region.maxC, 0.3);
 
-  const ArgumentsResult dims = parse({"--dims", "4,2", "a.dat", "b.dat"});
-  ASSERT_TRUE(dims.arguments) << dims.error;
-  EXPECT_EQ(dims.arguments->dims, (std::vector<int>{4, 2}));
-
-  const ArgumentsResult dashed = parse({"--", "--plot4.dat"});  // a file named --plot4.dat
-  ASSERT_TRUE(dashed.arguments) << dashed.error;
-  EXPECT_EQ(dashed.arguments->files, (std::vector<std::string>{"--plot4.dat"}));
+  const ArgumentsResult exact = parse({"--points", "5000", "--delay", "1", "--dims", "4,2", "a.dat", "b.dat"});
+  ASSERT_TRUE(exact.arguments) << exact.error;
+  EXPECT_EQ(exact.arguments->dims, (std::vector<int>{4, 2}));
+  EXPECT_EQ(exact.arguments->points, 5000);
+  EXPECT_EQ(exact.arguments->delay, 1);
 
   const ArgumentsResult defaults = parse({"c5.dat"});
   ASSERT_TRUE(defaults.arguments);
   EXPECT_EQ(defaults.arguments->analysis.window, kDefaultSlopeWindow);
-  EXPECT_TRUE(defaults.arguments->plotPath.empty());
-  EXPECT_TRUE(parse({"--help"}).arguments->help);
+  EXPECT_EQ(defaults.arguments->analysis.region.minSpan, kDefaultMinSpan);
+  EXPECT_FALSE(defaults.arguments->json);
 }
 
-TEST(ReportArguments, UnusableCommandLinesSayWhy) {
+TEST(ReportArguments, SeriesMode) {
+  const ArgumentsResult r =
+      parse({"--series", "s.tms", "--delay", "3", "--dims", "1..10", "--surrogates", "9", "--seed", "77", "--json"});
+  ASSERT_TRUE(r.arguments) << r.error;
+  EXPECT_TRUE(r.arguments->seriesMode());
+  EXPECT_EQ(r.arguments->seriesPath, "s.tms");
+  EXPECT_EQ(r.arguments->delay, 3);
+  EXPECT_EQ(r.arguments->dims.size(), 10u);
+  EXPECT_EQ(r.arguments->surrogates, 9);
+  EXPECT_EQ(r.arguments->seed, 77u);
+  EXPECT_TRUE(r.arguments->json);
+  const ArgumentsResult defaults = parse({"--series", "s.tms", "--delay", "1", "--dims", "3,1,2"});
+  ASSERT_TRUE(defaults.arguments) << defaults.error;
+  EXPECT_EQ(defaults.arguments->surrogates, kDefaultSurrogates);
+  EXPECT_EQ(defaults.arguments->dims, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ReportArguments, HelpAndVersionAreTextsToPrint) {
+  for (const char* flag : {"-h", "--help"}) {
+    const ArgumentsResult r = parse({flag});
+    EXPECT_FALSE(r.arguments.has_value());
+    EXPECT_EQ(r.error, "");
+    EXPECT_NE(r.text.find("--series"), std::string::npos) << r.text;
+  }
+  const ArgumentsResult v = parse({"--version"});
+  EXPECT_EQ(v.text, std::string("corrsum-report ") + CORRSUM_VERSION + "\n");
+}
+
+TEST(ReportArguments, UnusableCommandLinesNameTheProblem) {
   struct Case {
     std::vector<std::string> args;
-    std::string error;
+    std::string error;  ///< the message, or a part of it naming the option
   };
   const Case cases[] = {
-      {{}, "no curve file given"},
+      {{}, "no curve file given (and no --series)"},
       {{"curve.dat"}, "cannot tell the embedding dimension of curve.dat: its name holds no number; give the "
                       "dimensions with --dims"},
       {{"--dims", "1,2", "a.dat"}, "--dims gives 2 dimensions for 1 file"},
-      {{"--dims", "1,x", "a.dat", "b.dat"}, "--dims takes a list of embedding dimensions such as 1,2,3, not \"1,x\""},
-      {{"--dims", "0", "a.dat"}, "--dims takes a list of embedding dimensions such as 1,2,3, not \"0\""},
-      {{"--dims=", "a.dat"}, "--dims takes a list of embedding dimensions such as 1,2,3, not \"\""},
+      {{"--dims", "1,x", "a.dat", "b.dat"}, "--dims: \"1,x\" is not A..B or a list"},
       {{"c2.dat", "run/c2.dat"}, "embedding dimension 2 is given twice (run/c2.dat)"},
-      {{"--window", "20", "c1.dat"}, "--window takes an odd number of points, at least 3, not \"20\""},
-      {{"--window", "1", "c1.dat"}, "--window takes an odd number of points, at least 3, not \"1\""},
-      {{"--tolerance", "0", "c1.dat"}, "--tolerance takes a positive fraction such as 0.15, not \"0\""},
-      {{"--tolerance", "nan", "c1.dat"}, "--tolerance takes a positive fraction such as 0.15, not \"nan\""},
-      {{"--max-c", "1.5", "c1.dat"}, "--max-c takes a value of C above 0 and at most 1, not \"1.5\""},
-      {{"--min-pairs", "-1", "c1.dat"}, "--min-pairs takes a number of pairs, 0 or more, not \"-1\""},
-      {{"--plot"}, "--plot needs a value"},
-      {{"--colour", "red", "c1.dat"}, "unknown option --colour"},
+      {{"--window", "20", "c1.dat"}, "--window"},
+      {{"--window", "1", "c1.dat"}, "--window"},
+      {{"--max-c", "1.5", "c1.dat"}, "--max-c"},
+      {{"--min-pairs", "-1", "c1.dat"}, "--min-pairs"},
+      {{"--plot"}, "--plot"},
+      {{"--colour", "red", "c1.dat"}, "--colour"},
+      {{"--tolerance", "0.2", "c1.dat"}, "--tolerance"},
+      {{"--points", "100", "c1.dat"}, "--points and --delay go together for curve files"},
+      {{"--surrogates", "5", "c1.dat"}, "--surrogates needs --series"},
+      {{"--series", "s.tms", "--dims", "1..3"}, "--series needs --delay T"},
+      {{"--series", "s.tms", "--delay", "1"}, "--series needs --dims, such as 1..10"},
+      {{"--series", "s.tms", "--delay", "1", "--dims", "1..3", "c1.dat"},
+       "--series and curve files exclude each other (c1.dat)"},
+      {{"--series", "s.tms", "--delay", "0", "--dims", "1..3"}, "--delay"},
+      {{"--series", "s.tms", "--delay", "1", "--dims", "1,1"}, "--dims: a dimension is given twice"},
   };
   for (const Case& c : cases) {
     const ArgumentsResult r = parse(c.args);
     EXPECT_FALSE(r.arguments.has_value()) << c.error;
-    EXPECT_EQ(r.error, c.error);
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << "want \"" << c.error << "\", got \"" << r.error << "\"";
   }
 }
 

@@ -1,9 +1,12 @@
-// Convergence over the embedding dimensions: which dimensions are compared,
-// when they agree, and the sentence that says so.
+// Convergence over the embedding dimensions: no trend over the top
+// dimensions, D well below the embedding dimension and below the
+// Eckmann-Ruelle limit, and the test that failed named.
 #include "report/convergence.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,74 +15,99 @@ namespace {
 
 using Kind = ConvergenceVerdict::Kind;
 
-DimensionResult est(int ndim, double d, double u) { return DimensionResult{ndim, d, u}; }
-DimensionResult none(int ndim) { return DimensionResult{ndim, std::nullopt, 0.0}; }
+// Estimates with a given D and uncertainty (systematic), kept alive for the
+// results that point at them.
+struct Results {
+  Results() = default;
+  Results(const Results&) = delete;  // the list points into the store
+  std::deque<DimensionEstimate> store;
+  std::vector<DimensionResult> list;
+  Results& add(int ndim, double d, double u, std::vector<double> segments = {}) {
+    DimensionEstimate e;
+    e.dimension = d;
+    e.systematic = u;
+    e.uncertainty = u;
+    e.segmentDimensions = std::move(segments);
+    store.push_back(e);
+    list.push_back(DimensionResult{ndim, &store.back()});
+    return *this;
+  }
+  Results& none(int ndim) {
+    list.push_back(DimensionResult{ndim, nullptr});
+    return *this;
+  }
+};
 
-TEST(ReportConvergence, VerdictsOverTheLastDimensions) {
+TEST(ReportConvergence, TheTestThatFailsIsNamed) {
+  struct Estimate {
+    int ndim;
+    double d;  ///< NaN: no scaling region
+    double u;
+  };
   struct Case {
     const char* name;
-    std::vector<DimensionResult> results;
+    std::vector<Estimate> estimates;
+    std::optional<long long> length;
     Kind kind;
-    std::vector<int> compared;
   };
+  const double none = std::nan("");
   const Case cases[] = {
-      {"one dimension", {est(3, 1.2, 0.05)}, Kind::singleDimension, {3}},
-      {"two that agree", {est(2, 1.20, 0.03), est(3, 1.25, 0.03)}, Kind::converged, {2, 3}},
-      {"two that just agree", {est(2, 1.0, 0.25), est(3, 1.5, 0.25)}, Kind::converged, {2, 3}},
-      {"two that do not", {est(2, 1.20, 0.02), est(3, 1.25, 0.02)}, Kind::notConverged, {2, 3}},
-      {"noise grows with m", {est(1, 0.97, 0.04), est(2, 1.93, 0.09), est(3, 2.86, 0.15)}, Kind::notConverged,
-       {1, 2, 3}},
-      // Only the last three count: NDIM 1 and 2 are still rising.
-      {"early dimensions ignored",
-       {est(1, 0.94, 0.04), est(2, 1.05, 0.04), est(3, 1.22, 0.05), est(4, 1.24, 0.04), est(5, 1.23, 0.06)},
-       Kind::converged,
-       {3, 4, 5}},
-      // The first and last of three disagree although neighbours agree.
-      {"pairwise, not neighbour-wise", {est(3, 1.0, 0.06), est(4, 1.1, 0.06), est(5, 1.2, 0.06)},
-       Kind::notConverged, {3, 4, 5}},
-      {"order given does not matter", {est(5, 1.23, 0.06), est(3, 1.22, 0.05), est(4, 1.24, 0.04)},
-       Kind::converged, {3, 4, 5}},
-      {"a missing estimate among the last", {est(2, 1.2, 0.05), none(3), est(4, 1.2, 0.05)},
-       Kind::missingEstimate, {2, 3, 4}},
-      {"a missing estimate before them", {none(1), est(2, 1.2, 0.05), est(3, 1.2, 0.05), est(4, 1.2, 0.05)},
-       Kind::converged, {2, 3, 4}},
+      {"level", {{5, 1.22, 0.02}, {6, 1.20, 0.02}, {7, 1.21, 0.02}, {8, 1.22, 0.02}}, 20000, Kind::converged},
+      {"a steady rise of 0.1 per dimension",
+       {{7, 1.35, 0.03}, {8, 1.45, 0.03}, {9, 1.55, 0.03}, {10, 1.63, 0.03}}, 20000, Kind::trend},
+      {"a rise within the uncertainty",
+       {{7, 2.00, 0.05}, {8, 2.01, 0.05}, {9, 2.02, 0.05}, {10, 2.03, 0.05}}, 20000, Kind::converged},
+      {"a missing estimate", {{8, 1.2, 0.02}, {9, none, 0.0}, {10, 1.2, 0.02}}, 20000, Kind::missingEstimate},
+      {"D near the embedding dimension", {{7, 5.2, 0.5}, {8, 5.5, 0.5}, {9, 5.6, 0.5}, {10, 5.5, 0.5}}, 20000,
+       Kind::tooHigh},
+      {"beyond 2 log10 N", {{7, 3.0, 0.1}, {8, 3.0, 0.1}, {9, 3.0, 0.1}, {10, 3.0, 0.1}}, 30, Kind::eckmannRuelle},
+      {"one dimension", {{3, 1.2, 0.02}}, 20000, Kind::tooFewDimensions},
   };
   for (const Case& c : cases) {
-    const ConvergenceVerdict v = judgeConvergence(c.results);
-    EXPECT_EQ(v.kind, c.kind) << c.name;
-    std::vector<int> compared;
-    for (const DimensionResult& r : v.compared) compared.push_back(r.ndim);
-    EXPECT_EQ(compared, c.compared) << c.name;
+    Results r;
+    for (const Estimate& e : c.estimates) std::isnan(e.d) ? r.none(e.ndim) : r.add(e.ndim, e.d, e.u);
+    const ConvergenceVerdict v = judgeConvergence(r.list, c.length);
+    EXPECT_EQ(v.kind, c.kind) << c.name << ": " << convergenceStatement(v);
   }
 }
 
-TEST(ReportConvergence, ConvergedValueIsTheMeanWithTheLargestUncertainty) {
-  const std::vector<DimensionResult> results = {est(3, 1.22, 0.04), est(4, 1.24, 0.05), est(5, 1.23, 0.06)};
-  const ConvergenceVerdict v = judgeConvergence(results);
-  ASSERT_EQ(v.kind, Kind::converged);
-  EXPECT_NEAR(v.value, 1.23, 1e-12);
-  EXPECT_EQ(v.uncertainty, 0.06);
+TEST(ReportConvergence, ComparesTheTopFourInNdimOrder) {
+  Results r;
+  r.add(10, 1.2, 0.02).add(1, 1.0, 0.01).add(3, 1.2, 0.02).add(2, 1.1, 0.02).add(9, 1.2, 0.02).add(4, 1.2, 0.02);
+  const ConvergenceVerdict v = judgeConvergence(r.list, 20000);
+  EXPECT_EQ(v.compared, (std::vector<int>{3, 4, 9, 10}));
+  ASSERT_TRUE(v.value.has_value());
+  EXPECT_NEAR(*v.value, 1.2, 1e-12);
+  EXPECT_NEAR(*v.eckmannRuelleLimit, 2.0 * std::log10(20000.0), 1e-12);
 }
 
-TEST(ReportConvergence, StatementsSayPlainlyWhatTheEstimatesShow) {
-  struct Case {
-    std::vector<DimensionResult> results;
-    std::string statement;
-  };
-  const Case cases[] = {
-      {{est(3, 1.22, 0.04), est(4, 1.24, 0.05), est(5, 1.23, 0.06)},
-       "The estimates converge: NDIM 3 to 5 agree within their uncertainty, D = 1.230 +- 0.060."},
-      {{est(2, 1.20, 0.03), est(3, 1.25, 0.03)},
-       "The estimates converge: NDIM 2 and 3 agree within their uncertainty, D = 1.225 +- 0.030."},
-      {{est(1, 0.97, 0.04), est(2, 1.93, 0.09), est(3, 2.86, 0.15)},
-       "The estimates do not converge: NDIM 1 to 3 give 0.970 +- 0.040, 1.930 +- 0.090, 2.860 +- 0.150, "
-       "which differ by more than their uncertainty."},
-      {{est(2, 1.2, 0.05)},
-       "Convergence cannot be judged from one embedding dimension: give the curve files of several."},
-      {{none(2), none(3), est(4, 1.2, 0.05)}, "Convergence cannot be judged: NDIM 2 and 3 have no scaling region."},
-      {{est(3, 1.2, 0.05), none(4)}, "Convergence cannot be judged: NDIM 4 has no scaling region."},
-  };
-  for (const Case& c : cases) EXPECT_EQ(convergenceStatement(judgeConvergence(c.results)), c.statement);
+TEST(ReportConvergence, SegmentsGiveTheErrorOfTheMeanAndOfTheTrend) {
+  // Each segment is offset as a whole (errors shared by the dimensions),
+  // so the mean's statistical error is that of the offsets, not smaller.
+  Results r;
+  const std::vector<double> offsets{-0.1, 0.0, 0.1, 0.0};
+  for (int m = 7; m <= 10; ++m) {
+    std::vector<double> segments;
+    for (double o : offsets) segments.push_back(2.0 + o);
+    r.add(m, 2.0, 0.0, segments);
+  }
+  const ConvergenceVerdict v = judgeConvergence(r.list, 20000);
+  EXPECT_TRUE(v.converged()) << convergenceStatement(v);
+  EXPECT_NEAR(v.uncertainty, std::sqrt(0.02 / 3.0) / 2.0, 1e-9);
+  EXPECT_NEAR(v.trend, 0.0, 1e-12);
+}
+
+TEST(ReportConvergence, Sentences) {
+  Results level;
+  level.add(7, 1.21, 0.02).add(8, 1.21, 0.02).add(9, 1.21, 0.02).add(10, 1.21, 0.02);
+  EXPECT_EQ(convergenceStatement(judgeConvergence(level.list, 20000)),
+            "converged: NDIM 7 to 10 give D = 1.210 +- 0.020 with no significant trend (+0.000 +- 0.009 per "
+            "dimension).");
+  Results rising;
+  rising.add(8, 1.35, 0.03).add(9, 1.49, 0.03).add(10, 1.63, 0.03);
+  EXPECT_EQ(convergenceStatement(judgeConvergence(rising.list, 20000)),
+            "not converged: over NDIM 8 to 10 D still changes with the embedding dimension (+0.140 +- 0.021 per "
+            "dimension; D = 1.490 +- 0.030).");
 }
 
 }  // namespace

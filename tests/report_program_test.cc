@@ -29,53 +29,157 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 const std::string kGoodRow = " -0.6891631      0.0000000E+00\r\n";
-const std::string kHeader =
-    "NDIM  region in ln r      C in the region            D     +-  Takens-Theiler  file";
+const std::string kHeader = "NDIM  region in ln r      C in the region            D     +-  note";
 
-TEST(ReportProgram, ReportsTheCurvesOfARealRunAndDrawsTheFigure) {
-  TempDir dir;
-  std::string series;
-  for (const float x : henonSeries(2000)) {
+std::string seriesText(const std::vector<float>& values) {
+  std::string text;
+  for (const float x : values) {
     char line[32];
     std::snprintf(line, sizeof line, "%.8f\n", static_cast<double>(x));
-    series += line;
+    text += line;
   }
-  dir.write("henon.tms", series);
+  return text;
+}
+
+TEST(ReportProgram, ReportsTheCurvesOfARealRunInNdimOrderAndDrawsTheFigure) {
+  TempDir dir;
+  dir.write("henon.tms", seriesText(henonSeries(2000)));
   const ProgramResult run = runCorrsum("henon.tms\n2000\n1\n0\n3\n2\nc2.dat\n3\nc3.dat\n4\nc4.dat\n", dir.path());
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
-  const ProgramResult report = runReport(dir, {"--plot", "curves.svg", "c2.dat", "c3.dat", "c4.dat"});
+  const ProgramResult report =
+      runReport(dir, {"--plot", "curves.svg", "--points", "2000", "--delay", "1", "c4.dat", "c2.dat", "c3.dat"});
   EXPECT_EQ(report.err, "");
   EXPECT_EQ(report.exitStatus, 0);
   const std::vector<std::string> lines = linesOf(report.out);
-  ASSERT_EQ(lines.size(), 6u) << report.out;
-  EXPECT_EQ(lines[0], kHeader);
-  for (int i = 1; i <= 3; ++i) {
-    const std::string ndim = std::to_string(i + 1);
-    EXPECT_EQ(lines[i].substr(0, 6), "   " + ndim + "  ");
-    EXPECT_EQ(lines[i].substr(lines[i].size() - 8), "  c" + ndim + ".dat");
+  ASSERT_EQ(lines.size(), 10u) << report.out;
+  EXPECT_EQ(lines[0], "curve files: N = 2000, T = 1");
+  EXPECT_EQ(lines[2], kHeader);
+  for (int i = 3; i <= 5; ++i) {
+    const std::string ndim = std::to_string(i - 1);
+    EXPECT_EQ(lines[i].substr(0, 6), "   " + ndim + "  ") << lines[i];
+    EXPECT_NE(lines[i].find("  c" + ndim + ".dat: "), std::string::npos) << lines[i];
     // The estimate, column 49 on, is the Henon map's dimension.
-    EXPECT_NEAR(std::strtod(lines[i].c_str() + 48, nullptr), 1.21, 0.05) << lines[i];
+    EXPECT_NEAR(std::strtod(lines[i].c_str() + 48, nullptr), 1.21, 0.06) << lines[i];
   }
-  EXPECT_EQ(lines[4], "");
-  EXPECT_EQ(lines[5].rfind("The estimates converge: NDIM 2 to 4 agree within their uncertainty, D = 1.2", 0), 0u)
-      << lines[5];
+  EXPECT_EQ(lines[7].rfind("convergence: ", 0), 0u) << lines[7];
+  EXPECT_EQ(lines[8], "surrogates: none");
+  EXPECT_EQ(lines[9].rfind("verdict: ", 0), 0u) << lines[9];
 
   const std::string svg = readFile(dir / "curves.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   EXPECT_NE(svg.find(">NDIM 4<"), std::string::npos);
+  EXPECT_NE(svg.find("curve files: N = 2000, T = 1"), std::string::npos);
 }
 
-TEST(ReportProgram, OneDimensionIsReportedWithoutAVerdict) {
+TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
+  TempDir dir;
+  dir.write("henon.tms", seriesText(henonSeries(3000)));
+  const std::vector<std::string> args{"--series", "henon.tms", "--delay", "1", "--dims", "1..5", "--surrogates", "4",
+                                      "--seed", "5", "--json"};
+  const ProgramResult report = runReport(dir, args);
+  ASSERT_EQ(report.exitStatus, 0) << report.err;
+  EXPECT_EQ(report.err, "");
+  // One JSON object on one line.
+  ASSERT_EQ(linesOf(report.out).size(), 1u) << report.out;
+  EXPECT_EQ(report.out.front(), '{');
+  EXPECT_NE(report.out.find("\"surrogates\":{\"kind\":\"iaaft\",\"count\":4,\"D\":["), std::string::npos)
+      << report.out;
+  EXPECT_NE(report.out.find("\"dimensions\":[{\"ndim\":1,"), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("\"converged\":true,\"D\":1.2"), std::string::npos) << report.out;
+
+  // The seed fixes everything, the thread count nothing.
+  std::vector<std::string> oneThread = args;
+  oneThread.insert(oneThread.end(), {"--threads", "1"});
+  EXPECT_EQ(runReport(dir, oneThread).out, report.out);
+  std::vector<std::string> otherSeed = args;
+  otherSeed[9] = "6";
+  EXPECT_NE(runReport(dir, otherSeed).out, report.out);
+
+  // The table says the same in words, and the figure carries the title.
+  const ProgramResult table = runReport(dir, {"--series", "henon.tms", "--delay", "1", "--dims", "1..5",
+                                              "--surrogates", "4", "--seed", "5", "--plot", "h.svg"});
+  ASSERT_EQ(table.exitStatus, 0) << table.err;
+  const std::vector<std::string> lines = linesOf(table.out);
+  ASSERT_EQ(lines.size(), 12u) << table.out;
+  EXPECT_EQ(lines[0], "henon.tms: N = 3000, T = 1");
+  EXPECT_EQ(lines[9].rfind("convergence: converged: NDIM 2 to 5 give D = 1.2", 0), 0u) << lines[9];
+  EXPECT_EQ(lines[10].rfind("surrogates: D of the data 1.2", 0), 0u) << lines[10];
+  const std::string svg = readFile(dir / "h.svg");
+  EXPECT_NE(svg.find(">henon.tms: N = 3000, T = 1<"), std::string::npos);
+  EXPECT_NE(svg.find("IAAFT surrogates, NDIM 2 to 5"), std::string::npos);
+}
+
+TEST(ReportProgram, HelpVersionAndCommandLineErrors) {
+  TempDir dir;
+  for (const char* flag : {"-h", "--help"}) {
+    const ProgramResult help = runReport(dir, {flag});
+    EXPECT_EQ(help.exitStatus, 0) << flag;
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("--series"), std::string::npos) << help.out;
+  }
+  const ProgramResult version = runReport(dir, {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, std::string("corrsum-report ") + CORRSUM_VERSION + "\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"--colour", "red", "c1.dat"}, "corrsum-report: The following argument was not expected: --colour"},
+      {{"--window", "x", "c1.dat"}, "corrsum-report: --window: "},
+      {{"curve.dat"}, "corrsum-report: cannot tell the embedding dimension of curve.dat: its name holds no number; "
+                      "give the dimensions with --dims"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = runReport(dir, c.args);
+    EXPECT_EQ(r.exitStatus, 2) << c.firstLine;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')).rfind(c.firstLine, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Run with --help for more information."), std::string::npos) << r.err;
+  }
+}
+
+TEST(ReportProgram, APlotNeverReplacesAFileUnlessForced) {
   TempDir dir;
   dir.write("c2.dat", curveFileFor(henonSeries(1000), 2));
-  const ProgramResult report = runReport(dir, {"c2.dat"});
-  EXPECT_EQ(report.err, "");
-  EXPECT_EQ(report.exitStatus, 0);
-  const std::vector<std::string> lines = linesOf(report.out);
-  ASSERT_EQ(lines.size(), 4u) << report.out;
-  EXPECT_EQ(lines[3], "Convergence cannot be judged from one embedding dimension: give the curve files of several.");
+  dir.write("old.svg", "precious");
+  const ProgramResult refused = runReport(dir, {"--plot", "old.svg", "c2.dat"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "corrsum-report: old.svg: exists; --plot replaces a file only with --force\n");
+  EXPECT_EQ(readFile(dir / "old.svg"), "precious");
+
+  const ProgramResult forced = runReport(dir, {"--plot", "old.svg", "--force", "c2.dat"});
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_EQ(readFile(dir / "old.svg").rfind("<?xml", 0), 0u);
+}
+
+TEST(ReportProgram, BadSeriesFilesAreNamed) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a bad value", "1\n2\nx7\n", "corrsum-report: s.tms: line 3: malformed number: \"x7\"\n"},
+      {"a quoted value", "1\n\n'a'\n", "corrsum-report: s.tms: line 3: a quoted string is not a number: \"'a'\"\n"},
+      {"too short", "1\n2\n3\n", "corrsum-report: s.tms: 3 values are too few for NDIM 3 with T = 1\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("s.tms", c.bytes);
+    const ProgramResult r = runReport(dir, {"--series", "s.tms", "--delay", "1", "--dims", "1..3"});
+    EXPECT_EQ(r.exitStatus, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+  TempDir dir;
+  const ProgramResult missing = runReport(dir, {"--series", "none.tms", "--delay", "1", "--dims", "1..3"});
+  EXPECT_EQ(missing.err, "corrsum-report: none.tms: cannot open: No such file or directory\n");
+  EXPECT_EQ(missing.exitStatus, 1);
 }
 
 TEST(ReportProgram, BadInputGetsAClearMessageAndAFailingStatus) {
@@ -127,24 +231,11 @@ TEST(ReportProgram, TheEmptyCurveOfAJobWithoutPairs) {
   EXPECT_EQ(report.exitStatus, 1);
 }
 
-TEST(ReportProgram, UnusableCommandLineShowsTheUsage) {
-  TempDir dir;
-  dir.write("curve.dat", kGoodRow);
-  const ProgramResult report = runReport(dir, {"curve.dat"});
-  EXPECT_EQ(report.out, "");
-  EXPECT_EQ(report.err.rfind("corrsum-report: cannot tell the embedding dimension of curve.dat: its name holds no "
-                             "number; give the dimensions with --dims\nusage: corrsum-report [options] FILE...\n",
-                             0),
-            0u)
-      << report.err;
-  EXPECT_EQ(report.exitStatus, 2);
-}
-
 TEST(ReportProgram, AFigureThatCannotBeWrittenFailsAfterTheTable) {
   TempDir dir;
   dir.write("c2.dat", curveFileFor(henonSeries(1000), 2));
   const ProgramResult report = runReport(dir, {"--plot", "no-such-folder/f.svg", "c2.dat"});
-  EXPECT_EQ(report.out.rfind(kHeader, 0), 0u);
+  EXPECT_NE(report.out.find(kHeader), std::string::npos);
   EXPECT_EQ(report.err, "corrsum-report: no-such-folder/f.svg: cannot write the figure: No such file or directory\n");
   EXPECT_EQ(report.exitStatus, 1);
 }

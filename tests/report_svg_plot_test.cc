@@ -63,8 +63,10 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-std::vector<PlotCurve> twoCurves() {
-  std::vector<PlotCurve> curves;
+PlotInput twoCurves(std::optional<double> converged = 1.2) {
+  PlotInput input;
+  input.title = "h<1>.tms: N = 300, T = 1";
+  input.convergedValue = converged;
   for (const int m : {2, 3}) {
     PlotCurve c;
     c.ndim = m;
@@ -74,7 +76,6 @@ std::vector<PlotCurve> twoCurves() {
       c.slopes.push_back(i < 5 || i > 294 ? std::nan("") : (x < 0.5 ? 1.2 : 0.0));
     }
     c.slopes[100] = std::nan("");  // a gap inside the slopes
-    c.region = ScalingRegion{50, 200, 1.2};
     DimensionEstimate e;
     e.dimension = 1.2;
     e.uncertainty = 0.01;
@@ -82,43 +83,72 @@ std::vector<PlotCurve> twoCurves() {
     e.lnRHigh = c.points[200].lnR;
     e.points = 151;
     c.estimate = e;
-    curves.push_back(c);
+    input.curves.push_back(c);
+    // Two surrogates: slopes m + 1 and m + 2 where the data's are defined.
+    for (int s = 1; s <= 2; ++s) {
+      PlotSlopes slopes{m, c.points, c.slopes};
+      for (double& v : slopes.slopes) v = std::isfinite(v) ? m + s : v;
+      input.surrogateSlopes.push_back(slopes);
+    }
   }
-  return curves;
+  return input;
 }
 
-TEST(ReportSvgPlot, DocumentIsWellFormedWithPanelsAxesAndLegends) {
-  const std::string svg = renderPlotSvg(twoCurves(), 1.2);
+TEST(ReportSvgPlot, DocumentIsWellFormedWithTitlePanelsBandsRegionsAndLegends) {
+  const std::string svg = renderPlotSvg(twoCurves());
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   EXPECT_EQ(tagBalance(svg), "");
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-  for (const char* text : {">ln r<", ">ln C(r)<", ">local slope<", ">NDIM 2<", ">NDIM 3<",
-                           ">scaling region, estimate<", ">converged D = 1.200<", ">-5<", ">0<"}) {
+  for (const char* text : {">h&lt;1&gt;.tms: N = 300, T = 1<", ">ln r<", ">ln C(r)<", ">local slope<", ">NDIM 2<",
+                           ">NDIM 3<", ">IAAFT surrogates, NDIM 2 to 3<", ">converged D = 1.200<", ">-5<", ">0<",
+                           ">1.200 +- 0.010<"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
   // Per curve: one line of ln C, its region, and the slopes in two pieces
-  // around the gap.
+  // around the gap; one grey band per dimension behind them.
   EXPECT_EQ(count(svg, "<polyline"), 2 * (1 + 1 + 2));
+  EXPECT_EQ(count(svg, "<polygon"), 2);
+  EXPECT_LT(svg.find("<polygon"), svg.find("stroke-width=\"1.2\""));
   EXPECT_EQ(count(svg, "stroke-dasharray"), 2);  // the converged line and its legend key
   // Self-contained: nothing fetched, nothing run.
   for (const char* outside : {"href", "<script", "<image", "@import", "nan", "inf"}) {
     EXPECT_EQ(svg.find(outside), std::string::npos) << outside;
   }
-  EXPECT_EQ(renderPlotSvg(twoCurves(), 1.2), svg);
+  EXPECT_EQ(renderPlotSvg(twoCurves()), svg);
+}
+
+TEST(ReportSvgPlot, TwelveDimensionsGetTwelveColoursInOrder) {
+  std::vector<std::string> colours;
+  for (std::size_t i = 0; i < 12; ++i) colours.push_back(colourOf(i, 12));
+  for (std::size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(colours[i].size(), 7u);
+    for (std::size_t j = i + 1; j < 12; ++j) {
+      // Apart by a visible step in some channel.
+      const auto channel = [](const std::string& c, int k) { return std::stoi(c.substr(1 + 2 * k, 2), nullptr, 16); };
+      int largest = 0;
+      for (int k = 0; k < 3; ++k) largest = std::max(largest, std::abs(channel(colours[i], k) - channel(colours[j], k)));
+      EXPECT_GT(largest, 24) << colours[i] << " " << colours[j];
+    }
+  }
+  // The first is blue, the last red: the order reads as a progression.
+  EXPECT_GT(std::stoi(colours.front().substr(5, 2), nullptr, 16), std::stoi(colours.front().substr(1, 2), nullptr, 16));
+  EXPECT_GT(std::stoi(colours.back().substr(1, 2), nullptr, 16), std::stoi(colours.back().substr(5, 2), nullptr, 16));
 }
 
 TEST(ReportSvgPlot, WithoutConvergenceOrPointsTheFigureIsStillWhole) {
-  const std::string noConvergence = renderPlotSvg(twoCurves(), std::nullopt);
+  const std::string noConvergence = renderPlotSvg(twoCurves(std::nullopt));
   EXPECT_EQ(tagBalance(noConvergence), "");
   EXPECT_EQ(noConvergence.find("converged"), std::string::npos);
   EXPECT_EQ(count(noConvergence, "stroke-dasharray"), 0);
 
-  std::vector<PlotCurve> empty(1);
-  empty[0].ndim = 4;
-  const std::string blank = renderPlotSvg(empty, std::nullopt);
+  PlotInput empty;
+  empty.curves.resize(1);
+  empty.curves[0].ndim = 4;
+  const std::string blank = renderPlotSvg(empty);
   EXPECT_EQ(tagBalance(blank), "");
   EXPECT_EQ(count(blank, "<polyline"), 0);
   EXPECT_NE(blank.find(">NDIM 4<"), std::string::npos);
+  EXPECT_NE(blank.find(">no scaling region<"), std::string::npos);
   EXPECT_EQ(blank.find("nan"), std::string::npos);
 }
 

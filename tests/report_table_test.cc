@@ -1,36 +1,120 @@
-// The table on standard output, laid out column for column.
+// What the report prints: the table in NDIM order with notes and the
+// verdict in words, and the JSON object with the promised shape.
 #include "report/report_table.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <vector>
 
 namespace corrsum::report {
 namespace {
 
-TEST(ReportTable, RowsColumnsAndTheVerdict) {
-  DimensionEstimate e2;
-  e2.dimension = 1.2092;
-  e2.uncertainty = 0.0613;
-  e2.takensTheiler = 1.1576;
-  e2.lnRLow = -4.1504;
-  e2.lnRHigh = -0.0519;
-  e2.cLow = 2.8134e-3;
-  e2.cHigh = 0.40213;
-  DimensionEstimate e10 = e2;
-  e10.lnRLow = -12.5;
-  e10.lnRHigh = 0.4321;
-  e10.dimension = 10.25;
-  const std::vector<TableRow> rows = {
-      {2, "c2.dat", e2}, {3, "run/c3.dat", std::nullopt}, {10, "c10.dat", e10}};
-  const std::vector<DimensionResult> results = {{2, 1.2092, 0.0613}, {3, std::nullopt, 0.0}, {10, 10.25, 0.0613}};
-  EXPECT_EQ(formatReportTable(rows, judgeConvergence(results)),
-            "NDIM  region in ln r      C in the region            D     +-  Takens-Theiler  file\n"
-            "   2   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01   1.209  0.061           1.158  c2.dat\n"
-            "   3  no scaling region                                                        run/c3.dat\n"
-            "  10  -12.500 ..   0.432  2.81e-03 .. 4.02e-01  10.250  0.061           1.158  c10.dat\n"
+struct Fixture {
+  std::vector<CurveAnalysis> curves;
+  ConvergenceVerdict verdict;
+  std::optional<SurrogateTest> surrogates;
+  Fixture() {
+    CurveAnalysis c2;
+    c2.ndim = 2;
+    DimensionEstimate e;
+    e.dimension = 1.2092;
+    e.statistical = 0.012;
+    e.systematic = 0.0106;
+    e.uncertainty = 0.016;
+    e.segmentsUsed = 4;
+    e.lnRLow = -4.1504;
+    e.lnRHigh = -0.0519;
+    e.cLow = 2.8134e-3;
+    e.cHigh = 0.40213;
+    c2.estimate = e;
+    CurveAnalysis c3;
+    c3.ndim = 3;
+    c3.note = "no scaling region: flat, the slope of C stays below 0.05 (C does not grow with r there)";
+    CurveAnalysis c10 = c2;
+    c10.ndim = 10;
+    c10.estimate->dimension = 10.25;
+    c10.estimate->drifting = true;
+    c10.estimate->firstQuarterSlope = 10.5;
+    c10.estimate->lastQuarterSlope = 9.9;
+    curves = {c2, c3, c10};
+    verdict.kind = ConvergenceVerdict::Kind::missingEstimate;
+    verdict.compared = {2, 3, 10};
+    SurrogateTest s;
+    s.count = 3;
+    s.data = 1.5;
+    s.statistics = {2.5, std::nullopt, 3.25};
+    s.significant = true;
+    surrogates = s;
+  }
+  ReportContent content() const {
+    ReportContent c;
+    c.title = "s.tms: N = 5000, T = 1";
+    c.curves = curves;
+    c.convergence = &verdict;
+    c.surrogates = &surrogates;
+    c.verdict = "not low-dimensional: because.";
+    return c;
+  }
+};
+
+TEST(ReportTable, RowsNotesAndTheVerdict) {
+  const Fixture f;
+  EXPECT_EQ(formatReportTable(f.content()),
+            "s.tms: N = 5000, T = 1\n"
             "\n"
-            "Convergence cannot be judged: NDIM 3 has no scaling region.\n");
+            "NDIM  region in ln r      C in the region            D     +-  note\n"
+            "   2   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01   1.209  0.016  statistical 0.012, systematic 0.011\n"
+            "   3  -                                                          no scaling region: flat, the slope of "
+            "C stays below 0.05 (C does not grow with r there)\n"
+            "  10   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01  10.250  0.016  statistical 0.012, systematic 0.011; "
+            "drifting: local slopes 10.500 to 9.900 from the first to the last quarter\n"
+            "\n"
+            "convergence: not converged: a dimension among NDIM 2 to 10 has no scaling region.\n"
+            "surrogates: D of the data 1.500, of the 3 IAAFT surrogates 2.50 none 3.25: significant\n"
+            "verdict: not low-dimensional: because.\n");
+}
+
+TEST(ReportTable, JsonHasTheSchemasShape) {
+  const Fixture f;
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(formatReportJson(f.content()));
+  ASSERT_TRUE(j.is_object());
+  std::vector<std::string> keys;
+  for (const auto& item : j.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"converged", "D", "uncertainty", "low_dimensional", "verdict",
+                                            "surrogates", "dimensions"}));
+  EXPECT_EQ(j["converged"], false);
+  EXPECT_TRUE(j["D"].is_null());
+  EXPECT_TRUE(j["uncertainty"].is_null());
+  EXPECT_EQ(j["low_dimensional"], false);
+  EXPECT_EQ(j["verdict"], "not low-dimensional: because.");
+  EXPECT_EQ(j["surrogates"]["kind"], "iaaft");
+  EXPECT_EQ(j["surrogates"]["count"], 3);
+  EXPECT_EQ(j["surrogates"]["D"], nlohmann::json::parse("[2.5, null, 3.25]"));
+  EXPECT_EQ(j["surrogates"]["significant"], true);
+  ASSERT_EQ(j["dimensions"].size(), 3u);
+  const auto& d2 = j["dimensions"][0];
+  EXPECT_EQ(d2["ndim"], 2);
+  EXPECT_DOUBLE_EQ(d2["D"].get<double>(), 1.2092);
+  EXPECT_DOUBLE_EQ(d2["uncertainty"].get<double>(), 0.016);
+  EXPECT_EQ(d2["region"]["ln_r"], nlohmann::json::parse("[-4.1504, -0.0519]"));
+  EXPECT_EQ(d2["region"]["C"], nlohmann::json::parse("[2.8134e-3, 0.40213]"));
+  const auto& d3 = j["dimensions"][1];
+  EXPECT_TRUE(d3["D"].is_null() && d3["uncertainty"].is_null() && d3["region"].is_null());
+  EXPECT_NE(d3["note"].get<std::string>().find("flat"), std::string::npos);
+
+  // Converged: D and its uncertainty are numbers; no surrogates: null.
+  Fixture converged;
+  converged.verdict.kind = ConvergenceVerdict::Kind::converged;
+  converged.verdict.value = 1.21;
+  converged.verdict.uncertainty = 0.02;
+  converged.surrogates.reset();
+  const nlohmann::json k = nlohmann::json::parse(formatReportJson(converged.content()));
+  EXPECT_EQ(k["converged"], true);
+  EXPECT_DOUBLE_EQ(k["D"].get<double>(), 1.21);
+  EXPECT_DOUBLE_EQ(k["uncertainty"].get<double>(), 0.02);
+  EXPECT_TRUE(k["surrogates"].is_null());
 }
 
 }  // namespace

@@ -1,72 +1,96 @@
-// The report on series whose correlation dimension is known, with curves
-// made by corrsum's own engine and record writer.
+// The whole series analysis on series whose answer is known: a
+// low-dimensional map, noise that must not pass for an attractor, and
+// series whose curves have flat stretches that must never give D = 0.
+// Short series keep this quick; the published systems at full length are
+// checked by bench/published_systems.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cmath>
 #include <vector>
 
-#include "report/convergence.h"
-#include "report/curve_file.h"
-#include "report/dimension_estimate.h"
-#include "tests/report_curve_maker.h"
+#include "report/series_analysis.h"
+#include "tests/reference_systems.h"
 
 namespace corrsum::report {
 namespace {
 
-DimensionEstimate estimateFor(const std::vector<float>& series, int ndim) {
-  const CurveReadResult curve = readCurve(testing::curveFileFor(series, ndim));
-  EXPECT_TRUE(curve.ok()) << curve.fault;
-  const CurveAnalysis analysis = analyseCurve(curve.points, AnalysisOptions{});
-  EXPECT_TRUE(analysis.estimate.has_value()) << "NDIM " << ndim;
-  return analysis.estimate.value_or(DimensionEstimate{});
+SeriesAnalysis analyse(const std::vector<float>& series, int t, int top, int surrogates) {
+  SeriesOptions o;
+  o.delay = t;
+  for (int m = 1; m <= top; ++m) o.dims.push_back(m);
+  o.surrogates = surrogates;
+  CurveEngine engine;
+  return analyseSeries(series, o, engine);
 }
 
-TEST(ReportValidation, HenonMapGivesItsDimensionAndConverges) {
-  // Published correlation dimension 1.21 +- 0.01.
-  const std::vector<float> series = testing::henonSeries(3000);
-  std::vector<DimensionResult> results;
-  for (int m = 2; m <= 5; ++m) {
-    const DimensionEstimate e = estimateFor(series, m);
-    std::printf("Henon NDIM %d: D = %.3f +- %.3f, Takens-Theiler %.3f\n", m, e.dimension, e.uncertainty,
-                e.takensTheiler);
-    EXPECT_NEAR(e.dimension, 1.21, 0.05) << "NDIM " << m;
-    EXPECT_NEAR(e.takensTheiler, 1.21, 0.1) << "NDIM " << m;
-    results.push_back({m, e.dimension, e.uncertainty});
+TEST(ReportValidation, TheHenonMapIsLowDimensional) {
+  const SeriesAnalysis a = analyse(testing::henonX(4000), 1, 6, 4);
+  ASSERT_TRUE(a.convergence.converged()) << a.verdict;
+  EXPECT_NEAR(*a.convergence.value, 1.21, 0.05);
+  EXPECT_LE(std::fabs(*a.convergence.value - 1.21), 3.0 * a.convergence.uncertainty + 1e-9);
+  EXPECT_TRUE(a.lowDimensional) << a.verdict;
+  // The surrogates fill far more of the embedding space.
+  for (const std::optional<double>& s : a.surrogates->statistics) {
+    if (s) {
+      EXPECT_GT(*s, 2.0);
+    }
   }
-  const ConvergenceVerdict v = judgeConvergence(results);
-  EXPECT_EQ(v.kind, ConvergenceVerdict::Kind::converged);
-  EXPECT_NEAR(v.value, 1.21, 0.05);
+  EXPECT_EQ(a.verdict.rfind("low-dimensional: D = 1.", 0), 0u) << a.verdict;
 }
 
-TEST(ReportValidation, UniformNoiseFillsEveryEmbeddingDimension) {
-  // Edge effects of the unit cube lower the slope a little, more so as m
-  // grows; the estimates never settle.
-  const std::vector<float> series = testing::uniformSeries(3000);
-  std::vector<DimensionResult> results;
-  for (int m = 1; m <= 3; ++m) {
-    const DimensionEstimate e = estimateFor(series, m);
-    std::printf("uniform NDIM %d: D = %.3f +- %.3f, Takens-Theiler %.3f\n", m, e.dimension, e.uncertainty,
-                e.takensTheiler);
-    EXPECT_NEAR(e.dimension, m, 0.2) << "NDIM " << m;
-    results.push_back({m, e.dimension, e.uncertainty});
+TEST(ReportValidation, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
+  struct Case {
+    const char* name;
+    std::vector<float> series;
+  };
+  const Case cases[] = {
+      {"AR(1) 0.99", testing::autoregressive(4000)},
+      {"uniform white noise", testing::whiteNoise(4000)},
+  };
+  for (const Case& c : cases) {
+    const SeriesAnalysis a = analyse(c.series, 1, 8, 4);
+    EXPECT_FALSE(a.lowDimensional) << c.name << ": " << a.verdict;
+    EXPECT_EQ(a.verdict.rfind("not low-dimensional: ", 0), 0u) << c.name << ": " << a.verdict;
+    EXPECT_GT(a.verdict.size(), 60u) << c.name << ": " << a.verdict;
   }
-  EXPECT_EQ(judgeConvergence(results).kind, ConvergenceVerdict::Kind::notConverged);
 }
 
-TEST(ReportValidation, SineWaveIsACurve) {
-  // One radian a step: the delay vectors trace a well-opened ellipse.
-  const std::vector<float> series = testing::sineSeries(3000, 1.0);
-  std::vector<DimensionResult> results;
-  for (int m = 2; m <= 3; ++m) {
-    const DimensionEstimate e = estimateFor(series, m);
-    std::printf("sine NDIM %d: D = %.3f +- %.3f, Takens-Theiler %.3f\n", m, e.dimension, e.uncertainty,
-                e.takensTheiler);
-    EXPECT_NEAR(e.dimension, 1.0, 0.05) << "NDIM " << m;
-    results.push_back({m, e.dimension, e.uncertainty});
+TEST(ReportValidation, FlatStretchesNeverGiveAZeroDimension) {
+  struct Case {
+    const char* name;
+    std::vector<float> series;
+  };
+  std::vector<Case> cases;
+  {
+    // The logistic map at the accumulation point of period doubling.
+    std::vector<float> s;
+    double x = 0.5;
+    for (int i = 0; i < 3000 + 1000; ++i) {
+      x = 3.5699456718695445 * x * (1.0 - x);
+      if (i >= 1000) s.push_back(static_cast<float>(x));
+    }
+    cases.push_back({"logistic map at the accumulation point", s});
   }
-  const ConvergenceVerdict v = judgeConvergence(results);
-  EXPECT_EQ(v.kind, ConvergenceVerdict::Kind::converged);
-  EXPECT_NEAR(v.value, 1.0, 0.05);
+  {
+    std::vector<float> s = testing::autoregressive(3000, 0.9);
+    for (float& v : s) v = std::round(v);
+    cases.push_back({"AR(1) rounded to integers", s});
+  }
+  {
+    std::vector<float> s;
+    for (int i = 0; i < 3000; ++i) s.push_back(static_cast<float>(i % 7));
+    cases.push_back({"a period of 7", s});
+  }
+  for (const Case& c : cases) {
+    const SeriesAnalysis a = analyse(c.series, 1, 6, 0);
+    for (const CurveAnalysis& curve : a.curves) {
+      if (curve.estimate) {
+        EXPECT_GE(std::fabs(curve.estimate->dimension), 0.05) << c.name << ", NDIM " << curve.ndim;
+      } else {
+        EXPECT_FALSE(curve.note.empty()) << c.name << ", NDIM " << curve.ndim;
+      }
+    }
+  }
 }
 
 }  // namespace

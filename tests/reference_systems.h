@@ -1,0 +1,141 @@
+// Series of systems whose correlation dimension is published, and of noise
+// that has none, for the report's validation and benchmarks. Every
+// generator is deterministic and uses no library distribution, so the same
+// values come out on every platform.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace corrsum::testing {
+
+/// A 64-bit xorshift generator with a fixed seed: uniform numbers in [0, 1)
+/// and standard normal numbers (Box-Muller), the same on every platform.
+class PortableRandom {
+ public:
+  explicit PortableRandom(std::uint64_t seed = 0x2545F4914F6CDD1Dull) : state_(seed) {}
+  double uniform() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<double>(state_ >> 11) * 0x1.0p-53;
+  }
+  double normal() {
+    const double u = 1.0 - uniform();  // in (0, 1]
+    const double v = uniform();
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+/// x of the Henon map x' = 1 - 1.4 x^2 + y, y' = 0.3 x from (0.1, 0.1) after
+/// 1000 steps. Published D2 1.21 (Grassberger and Procaccia 1983).
+inline std::vector<float> henonX(int count) {
+  double x = 0.1, y = 0.1;
+  std::vector<float> out;
+  for (int i = 0; i < 1000 + count; ++i) {
+    const double nx = 1.0 - 1.4 * x * x + y;
+    y = 0.3 * x;
+    x = nx;
+    if (i >= 1000) out.push_back(static_cast<float>(x));
+  }
+  return out;
+}
+
+/// x of the Lorenz system (sigma 10, r 28, b 8/3) sampled every 0.055 time
+/// units, integrated by fourth-order Runge-Kutta with 11 steps of 0.005 per
+/// sample, after 100 time units of transient. Published D2 2.05.
+inline std::vector<float> lorenzX(int count) {
+  double s[3] = {1.0, 1.0, 1.0};
+  const auto f = [](const double* v, double* d) {
+    d[0] = 10.0 * (v[1] - v[0]);
+    d[1] = v[0] * (28.0 - v[2]) - v[1];
+    d[2] = v[0] * v[1] - (8.0 / 3.0) * v[2];
+  };
+  const double h = 0.005;
+  const auto step = [&] {
+    double k1[3], k2[3], k3[3], k4[3], t[3];
+    f(s, k1);
+    for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k1[i];
+    f(t, k2);
+    for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k2[i];
+    f(t, k3);
+    for (int i = 0; i < 3; ++i) t[i] = s[i] + h * k3[i];
+    f(t, k4);
+    for (int i = 0; i < 3; ++i) s[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+  };
+  for (int i = 0; i < 20000; ++i) step();
+  std::vector<float> out;
+  for (int n = 0; n < count; ++n) {
+    for (int i = 0; i < 11; ++i) step();
+    out.push_back(static_cast<float>(s[0]));
+  }
+  return out;
+}
+
+/// The Mackey-Glass delay equation dx/dt = 0.2 x(t - tau) / (1 + x(t - tau)^10)
+/// - 0.1 x, sampled every 3.53 time units after 5000 time units of
+/// transient. Fourth-order Runge-Kutta with step 0.01 (tau a whole number of
+/// steps); the delayed value at a half step is the cubic interpolation of
+/// the stored history, accurate to the order of the scheme. Published D2
+/// about 1.95 for tau 17 and 3.0 for tau 30.
+inline std::vector<float> mackeyGlass(int count, int tau) {
+  const double h = 0.01;
+  const int lag = static_cast<int>(std::lround(tau / h));
+  const int perSample = 353;
+  std::vector<double> history(static_cast<std::size_t>(lag) + 2, 1.2);  // ring of the last lag + 2 values
+  const std::size_t ring = history.size();
+  std::size_t now = ring - 1;  // index of x(t)
+  const auto past = [&](std::size_t back) { return history[(now + ring - back % ring) % ring]; };
+  const auto g = [](double delayed, double x) {
+    const double d2 = delayed * delayed, d4 = d2 * d2, d8 = d4 * d4;
+    return 0.2 * delayed / (1.0 + d8 * d2) - 0.1 * x;
+  };
+  const auto step = [&] {
+    const double x = past(0);
+    const double d0 = past(static_cast<std::size_t>(lag));      // x(t - tau)
+    const double d1 = past(static_cast<std::size_t>(lag) - 1);  // x(t - tau + h)
+    const double dm = past(static_cast<std::size_t>(lag) + 1);  // x(t - tau - h)
+    const double dp = past(static_cast<std::size_t>(lag) - 2);  // x(t - tau + 2h)
+    // Cubic through the four history values at the midpoint.
+    const double dHalf = (-dm + 9.0 * d0 + 9.0 * d1 - dp) / 16.0;
+    const double k1 = g(d0, x);
+    const double k2 = g(dHalf, x + 0.5 * h * k1);
+    const double k3 = g(dHalf, x + 0.5 * h * k2);
+    const double k4 = g(d1, x + h * k3);
+    now = (now + 1) % ring;
+    history[now] = x + h / 6.0 * (k1 + 2.0 * k2 + 2.0 * k3 + k4);
+  };
+  for (int i = 0; i < 500000; ++i) step();
+  std::vector<float> out;
+  for (int n = 0; n < count; ++n) {
+    for (int i = 0; i < perSample; ++i) step();
+    out.push_back(static_cast<float>(past(0)));
+  }
+  return out;
+}
+
+/// x(i) = coefficient x(i - 1) + e(i), e standard normal, after 1000 values.
+inline std::vector<float> autoregressive(int count, double coefficient = 0.99) {
+  PortableRandom random(0x9E3779B97F4A7C15ull);
+  double x = 0.0;
+  std::vector<float> out;
+  for (int i = 0; i < 1000 + count; ++i) {
+    x = coefficient * x + random.normal();
+    if (i >= 1000) out.push_back(static_cast<float>(x));
+  }
+  return out;
+}
+
+/// Uniform white noise in [0, 1).
+inline std::vector<float> whiteNoise(int count) {
+  PortableRandom random(0xD1B54A32D192ED03ull);
+  std::vector<float> out;
+  for (int i = 0; i < count; ++i) out.push_back(static_cast<float>(random.uniform()));
+  return out;
+}
+
+}  // namespace corrsum::testing
