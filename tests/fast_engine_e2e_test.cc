@@ -104,8 +104,18 @@ TEST(FastEngineRun, RefusedThreadStartsLeaveTheSameRun) {
   const std::string value = launcherWords().empty() ? CORRSUM_REFUSE_THREAD_START
                                                     : "LD_PRELOAD=" CORRSUM_REFUSE_THREAD_START;
   ::setenv(variable, value.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer insists on coming first among the loaded libraries;
+  // the preloaded one only replaces pthread_create, which it need not see.
+  const char* asanOptions = std::getenv("ASAN_OPTIONS");
+  const std::string savedAsanOptions = asanOptions != nullptr ? asanOptions : "";
+  ::setenv("ASAN_OPTIONS", (savedAsanOptions + ":verify_asan_link_order=0").c_str(), 1);
+#endif
   const Outcome refused = runWith(run, false, dir);
   ::unsetenv(variable);
+#if defined(__SANITIZE_ADDRESS__)
+  ::setenv("ASAN_OPTIONS", savedAsanOptions.c_str(), 1);
+#endif
   EXPECT_EQ(refused.result.exitStatus, 0) << refused.result.err;
   EXPECT_EQ(refused.result.signal, 0);
   EXPECT_EQ(refused.result.err, "");

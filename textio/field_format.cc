@@ -1,5 +1,6 @@
 #include "textio/field_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -62,8 +63,7 @@ void formatRealField(float value, char* out) {
   }
   // Zero is written without a sign, whichever it has.
   end = std::to_chars(text, text + sizeof text, value == 0.0f ? 0.0 : exact, std::chars_format::scientific, 7).ptr;
-  char* e = std::strchr(text, 'e');
-  *e = 'E';
+  *std::find(text, end, 'e') = 'E';
   rightJustify(text, static_cast<std::size_t>(end - text), kRealFieldWidth, out);
 }
 
