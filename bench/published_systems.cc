@@ -24,7 +24,7 @@ struct System {
   int delay;
   double published;  ///< NaN: noise, must not be low-dimensional
   double within;     ///< tolerance on D
-  bool mustConverge;  ///< false: not converged, or covering `published` within 3 uncertainties
+  bool mustConverge;  ///< false: not converged, or with an error bar (+- 1 uncertainty) that covers `published`
 };
 
 }  // namespace
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       met = converged && a.surrogates->significant && a.lowDimensional && std::fabs(d - s.published) <= s.within &&
             std::fabs(d - s.published) <= 3.0 * u;
     } else if (!std::isnan(s.published)) {
-      met = !converged || std::fabs(d - s.published) <= 3.0 * u;
+      met = !converged || std::fabs(d - s.published) <= u;
     } else {
       met = !a.lowDimensional;
     }

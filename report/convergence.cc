@@ -131,6 +131,15 @@ ConvergenceVerdict judgeConvergence(std::span<const DimensionResult> results,
     v.kind = ConvergenceVerdict::Kind::trend;
     return v;
   }
+  for (const DimensionResult& r : top) {
+    if (r.estimate->changingBelow) {
+      v.kind = ConvergenceVerdict::Kind::changingBelow;
+      v.changingNdim = r.ndim;
+      v.changingD = r.estimate->dimension;
+      v.slopeBelow = r.estimate->dimension + r.estimate->smallerScales;
+      return v;
+    }
+  }
   if (!(*v.value < 0.5 * ms.back())) {
     v.kind = ConvergenceVerdict::Kind::tooHigh;
     return v;
@@ -160,6 +169,11 @@ std::string convergenceStatement(const ConvergenceVerdict& v) {
     case Kind::trend:
       return "not converged: over " + span + " D still changes with the embedding dimension (" + trend + "; " +
              value + ").";
+    case Kind::changingBelow:
+      return "not converged: at NDIM " + std::to_string(v.changingNdim) +
+             " the local slopes still change below the scaling region (" + format("%.3f", v.slopeBelow) +
+             " just below it against D = " + format("%.3f", v.changingD) +
+             "), so the plateau is not yet the small-r limit (" + value + " over " + span + ").";
     case Kind::tooHigh:
       return "not converged: " + value + " over " + span + " is not well below the embedding dimension (it must stay under half of NDIM " +
              std::to_string(v.compared.back()) + ").";

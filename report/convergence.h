@@ -31,6 +31,7 @@ struct ConvergenceVerdict {
     tooFewDimensions,  ///< fewer than two dimensions given
     missingEstimate,   ///< a compared dimension has no scaling region
     trend,             ///< D still changes with NDIM
+    changingBelow,     ///< the local slopes still change below a region
     tooHigh,           ///< D not well below the embedding dimension
     eckmannRuelle,     ///< D not below 2 log10 N
   };
@@ -43,6 +44,11 @@ struct ConvergenceVerdict {
   double uncertainty = 0.0;
   double trend = 0.0;
   double trendError = 0.0;
+  /// For changingBelow: the first compared dimension whose estimate is
+  /// changingBelow, its D and the mean local slope below its region.
+  int changingNdim = 0;
+  double changingD = 0.0;
+  double slopeBelow = 0.0;
   /// 2 log10 N when the series length is known.
   std::optional<double> eckmannRuelleLimit;
   bool converged() const { return kind == Kind::converged; }
@@ -59,6 +65,8 @@ struct ConvergenceVerdict {
 ///    own trends. No significant trend means
 ///    |b| <= 2 error, or a change (top - bottom NDIM) |b| within the
 ///    uncertainty of D_mean;
+///  - no compared estimate changingBelow (its plateau is not the small-r
+///    limit: the local slopes below it stand clear of D);
 ///  - D_mean below half the largest compared NDIM (an embedding needs more
 ///    than twice the dimension) and below 2 log10 N (Eckmann and Ruelle
 ///    1992) when `seriesLength` is given.

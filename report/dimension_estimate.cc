@@ -91,6 +91,7 @@ CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const
   e.firstQuarterSlope = sumFirst / std::max(nFirst, 1);
   e.lastQuarterSlope = sumLast / std::max(nLast, 1);
   judgeDrift(e);
+  judgeSmallScales(e);
   a.estimate = e;
   return a;
 }
@@ -98,6 +99,18 @@ CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const
 void judgeDrift(DimensionEstimate& e) {
   // Below 1 % of D a drift is immaterial, whatever the uncertainty.
   e.drifting = std::fabs(e.lastQuarterSlope - e.firstQuarterSlope) > std::max(e.uncertainty, 0.01 * e.dimension);
+}
+
+void judgeSmallScales(DimensionEstimate& e) {
+  // The correlation dimension is the limit r -> 0. Folding the slopes below
+  // the region into the error bar (as the systematic part does) is honest
+  // for a small bend, but when they stand clear of the plateau, by more
+  // than its own error and by a material fraction of D, no error bar drawn
+  // around the plateau describes the small-r limit: the estimate is only
+  // what the curve does at large scales, and convergence must fail.
+  const double error = std::hypot(e.statistical, e.placement);
+  const double change = std::fabs(e.smallerScales);
+  e.changingBelow = change > kSmallScaleSignificance * error && change > kSmallScaleMateriality * e.dimension;
 }
 
 void addStatisticalError(DimensionEstimate& e, std::span<const std::vector<CurvePoint>> segments) {
@@ -119,6 +132,7 @@ void addStatisticalError(DimensionEstimate& e, std::span<const std::vector<Curve
   e.statistical = std::sqrt(squares / (used - 1)) / std::sqrt(static_cast<double>(used));
   e.uncertainty = std::hypot(e.statistical, e.systematic);
   judgeDrift(e);
+  judgeSmallScales(e);
 }
 
 }  // namespace corrsum::report

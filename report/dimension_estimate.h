@@ -48,7 +48,20 @@ struct DimensionEstimate {
   double firstQuarterSlope = 0.0;
   double lastQuarterSlope = 0.0;
   bool drifting = false;
+  /// The local slopes below the region still differ from D: |smallerScales|
+  /// exceeds kSmallScaleSignificance times the error of D without that term
+  /// (statistical and placement) and kSmallScaleMateriality times D. The
+  /// plateau is then a large-scale stretch, not the small-r limit that the
+  /// correlation dimension is, and the estimate must not be read as one.
+  bool changingBelow = false;
 };
+
+/// A difference of the slopes below the region from D counts when it is
+/// beyond three standard errors of D (it is no fluctuation) and beyond a
+/// tenth of D (a smaller one is the ordinary bend of a finite attractor's
+/// curve near its sparse bottom and is already in the systematic error).
+inline constexpr double kSmallScaleSignificance = 3.0;
+inline constexpr double kSmallScaleMateriality = 0.1;
 
 /// The least-squares slope of the points whose ln r lies in [lo, hi], or
 /// nothing when fewer than 3 points or less than half of hi - lo is covered.
@@ -85,8 +98,16 @@ CurveAnalysis analyseCurve(std::span<const CurvePoint> points, double pairs, con
 /// falls as 1 / N (the pairs are not independent: every reference point
 /// takes part in N of them), so the spread of estimates from pieces of
 /// length N / K, divided by sqrt(K), is the spread expected of the whole
-/// series. Needs two segments with a slope; then also judges the drift.
+/// series. Needs two segments with a slope; then also judges the drift and
+/// the small scales again.
 void addStatisticalError(DimensionEstimate& estimate, std::span<const std::vector<CurvePoint>> segments);
+
+/// Sets `changingBelow` from smallerScales, the placement and the
+/// statistical error (see DimensionEstimate). For example D = 2.45 with
+/// slopes averaging 2.78 below the region and errors 0.03 (statistical) and
+/// 0.01 (placement): 0.33 > 3 x 0.032 and 0.33 > 0.245, so it is set; D =
+/// 1.20 with 1.25 below is not (0.05 is under a tenth of D).
+void judgeSmallScales(DimensionEstimate& estimate);
 
 /// Marks the estimate drifting when the mean local slopes of the first and
 /// the last quarter of its region differ by more than its uncertainty and

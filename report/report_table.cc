@@ -25,6 +25,10 @@ std::string dimensionNote(const CurveAnalysis& curve) {
     note += "; drifting: local slopes " + fixed(e.firstQuarterSlope) + " to " + fixed(e.lastQuarterSlope) +
             " from the first to the last quarter";
   }
+  if (e.changingBelow) {
+    note += "; the local slopes still change below the region: " + fixed(e.dimension + e.smallerScales) +
+            " just below it";
+  }
   return note;
 }
 

@@ -345,9 +345,10 @@ std::string renderPlotSvg(const PlotInput& input) {
     const double x2 = std::clamp(lower.px(c.estimate->lnRHigh), kLeft, kRight);
     svg += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y) +
            "\" stroke=\"" + colourOf(i, n) + "\" stroke-width=\"8\" stroke-linecap=\"butt\"/>\n";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f +- %.3f%s", c.estimate->dimension, c.estimate->uncertainty,
-                  c.estimate->drifting ? " (drifting)" : "");
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f +- %.3f%s%s", c.estimate->dimension, c.estimate->uncertainty,
+                  c.estimate->drifting ? " (drifting)" : "",
+                  c.estimate->changingBelow ? " (changing below)" : "");
     svg += "<text x=\"" + num(std::min(x2 + 6, kRight - 120)) + "\" y=\"" + num(y + 4) + "\">" + text + "</text>\n";
   }
   svg += "</g>\n</svg>\n";

@@ -97,6 +97,23 @@ TEST(ReportConvergence, SegmentsGiveTheErrorOfTheMeanAndOfTheTrend) {
   EXPECT_NEAR(v.trend, 0.0, 1e-12);
 }
 
+TEST(ReportConvergence, AnEstimateWhoseSlopesChangeBelowItsRegionIsNoLimit) {
+  // Level values with no trend, but at NDIM 9 the slopes below the region
+  // stand at 2.80 against a plateau of 2.45: the plateau is not the small-r
+  // limit, whatever the error bar says.
+  Results r;
+  r.add(7, 2.46, 0.3).add(8, 2.44, 0.3).add(9, 2.45, 0.3).add(10, 2.45, 0.3);
+  DimensionEstimate& e9 = r.store[2];
+  e9.smallerScales = 0.35;
+  e9.changingBelow = true;
+  const ConvergenceVerdict v = judgeConvergence(r.list, 20000);
+  EXPECT_EQ(v.kind, Kind::changingBelow);
+  EXPECT_EQ(convergenceStatement(v),
+            "not converged: at NDIM 9 the local slopes still change below the scaling region (2.800 just below it "
+            "against D = 2.450), so the plateau is not yet the small-r limit (D = 2.450 +- 0.300 over NDIM 7 to "
+            "10).");
+}
+
 TEST(ReportConvergence, Sentences) {
   Results level;
   level.add(7, 1.21, 0.02).add(8, 1.21, 0.02).add(9, 1.21, 0.02).add(10, 1.21, 0.02);

@@ -79,20 +79,67 @@ TEST(ReportDimensionEstimate, ADriftingSlopeIsMarkedAndWidensTheError) {
   EXPECT_GT(e.placement, 0.05);
 }
 
-TEST(ReportDimensionEstimate, SlopesRisingBelowTheRegionCountAsSystematicError) {
-  // A flat 2.4 at large r with 3.0 at small r, where the counts still
-  // suffice but the stretch is too short to be a region of its own.
+TEST(ReportDimensionEstimate, SlopesChangingBelowThePlateauAreFlaggedWhereThePairsSuffice) {
+  // A flat 2.4 at large r over a slope of `below` at small r, the stretch
+  // below too short to be a region of its own. Where the pairs there
+  // suffice, the difference is systematic error, and one beyond a tenth of
+  // D says the plateau is not the small-r limit; where they do not, the
+  // bottom is no evidence either way.
+  struct Case {
+    const char* name;
+    double below;
+    double bottom;  ///< ln r of the 1000-pair end; -inf: every row counts
+    bool changing;
+  };
+  const double all = -HUGE_VAL;
+  const Case cases[] = {
+      {"rising to 3.0", 3.0, all, true},
+      {"falling to 1.8", 1.8, all, true},
+      {"a bend to 2.5, under a tenth of D", 2.5, all, false},
+      {"rising to 3.0 where the pairs are too few", 3.0, -2.9, false},
+  };
+  for (const Case& c : cases) {
+    const auto pts = curveOfSlope(-6.0, 1.0, [&](double x) {
+      if (x < -4.0) return c.below;
+      if (x < -3.0) return c.below + (2.4 - c.below) * (x + 4.0);
+      return x > -0.5 ? 2.4 * std::exp(-2.0 * (x + 0.5)) : 2.4;
+    });
+    AnalysisOptions o = noCuts();
+    double pairs = 1e12;
+    if (std::isfinite(c.bottom)) {
+      o.region.minPairs = 1000.0;
+      pairs = pairsWithBottomAt(pts, c.bottom);
+    }
+    const CurveAnalysis a = analyseCurve(pts, pairs, o);
+    ASSERT_TRUE(a.estimate.has_value()) << c.name << ": " << a.note;
+    const DimensionEstimate& e = *a.estimate;
+    EXPECT_NEAR(e.dimension, 2.4, 0.01) << c.name;
+    EXPECT_EQ(e.changingBelow, c.changing) << c.name << ": below " << e.smallerScales;
+    EXPECT_GE(e.uncertainty, std::fabs(e.smallerScales)) << c.name;
+    if (std::isfinite(c.bottom)) {
+      EXPECT_LT(std::fabs(e.smallerScales), 0.05) << c.name;
+    } else {
+      EXPECT_GT(std::fabs(e.smallerScales), 0.4 * std::fabs(c.below - 2.4)) << c.name;
+    }
+  }
+}
+
+TEST(ReportDimensionEstimate, AChangeBelowWithinTheStatisticalErrorIsNoFinding) {
+  // Slopes rising to 3.0 below a 2.4 plateau, measured on segments that
+  // scatter by far more than the rise: the rise is noise, not a finding.
   const auto pts = curveOfSlope(-6.0, 1.0, [](double x) {
     if (x < -4.0) return 3.0;
     if (x < -3.0) return 3.0 - 0.6 * (x + 4.0);
     return x > -0.5 ? 2.4 * std::exp(-2.0 * (x + 0.5)) : 2.4;
   });
-  AnalysisOptions o = noCuts();
-  const CurveAnalysis a = analyseCurve(pts, 1e12, o);
+  CurveAnalysis a = analyseCurve(pts, 1e12, noCuts());
   ASSERT_TRUE(a.estimate.has_value()) << a.note;
-  EXPECT_NEAR(a.estimate->dimension, 2.4, 0.01);
-  EXPECT_GT(a.estimate->smallerScales, 0.3);
-  EXPECT_GE(a.estimate->uncertainty, a.estimate->smallerScales);
+  ASSERT_TRUE(a.estimate->changingBelow);
+  std::vector<std::vector<CurvePoint>> segments;
+  for (double d : {1.6, 3.2, 1.6, 3.2}) segments.push_back(curveOfSlope(-6.0, 1.0, [d](double) { return d; }));
+  addStatisticalError(*a.estimate, segments);
+  EXPECT_GT(a.estimate->statistical, 0.3);
+  EXPECT_FALSE(a.estimate->changingBelow);
 }
 
 TEST(ReportDimensionEstimate, FlatStretchesAreNoScalingRegion) {

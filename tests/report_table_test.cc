@@ -38,6 +38,8 @@ struct Fixture {
     c10.estimate->drifting = true;
     c10.estimate->firstQuarterSlope = 10.5;
     c10.estimate->lastQuarterSlope = 9.9;
+    c10.estimate->smallerScales = 1.5;
+    c10.estimate->changingBelow = true;
     curves = {c2, c3, c10};
     verdict.kind = ConvergenceVerdict::Kind::missingEstimate;
     verdict.compared = {2, 3, 10};
@@ -69,7 +71,8 @@ TEST(ReportTable, RowsNotesAndTheVerdict) {
             "   3  -                                                          no scaling region: flat, the slope of "
             "C stays below 0.05 (C does not grow with r there)\n"
             "  10   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01  10.250  0.016  statistical 0.012, systematic 0.011; "
-            "drifting: local slopes 10.500 to 9.900 from the first to the last quarter\n"
+            "drifting: local slopes 10.500 to 9.900 from the first to the last quarter; the local slopes still "
+            "change below the region: 11.750 just below it\n"
             "\n"
             "convergence: not converged: a dimension among NDIM 2 to 10 has no scaling region.\n"
             "surrogates: D of the data 1.500, of the 3 IAAFT surrogates 2.50 none 3.25: significant\n"
