@@ -94,15 +94,15 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   EXPECT_EQ(j["verdict"], "not low-dimensional: because.");
   EXPECT_EQ(j["surrogates"]["kind"], "iaaft");
   EXPECT_EQ(j["surrogates"]["count"], 3);
-  EXPECT_EQ(j["surrogates"]["D"], nlohmann::json::parse("[2.5, null, 3.25]"));
+  EXPECT_EQ(j["surrogates"]["D"], nlohmann::ordered_json::parse("[2.5, null, 3.25]"));
   EXPECT_EQ(j["surrogates"]["significant"], true);
   ASSERT_EQ(j["dimensions"].size(), 3u);
   const auto& d2 = j["dimensions"][0];
   EXPECT_EQ(d2["ndim"], 2);
   EXPECT_DOUBLE_EQ(d2["D"].get<double>(), 1.2092);
   EXPECT_DOUBLE_EQ(d2["uncertainty"].get<double>(), 0.016);
-  EXPECT_EQ(d2["region"]["ln_r"], nlohmann::json::parse("[-4.1504, -0.0519]"));
-  EXPECT_EQ(d2["region"]["C"], nlohmann::json::parse("[2.8134e-3, 0.40213]"));
+  EXPECT_EQ(d2["region"]["ln_r"], nlohmann::ordered_json::parse("[-4.1504, -0.0519]"));
+  EXPECT_EQ(d2["region"]["C"], nlohmann::ordered_json::parse("[2.8134e-3, 0.40213]"));
   const auto& d3 = j["dimensions"][1];
   EXPECT_TRUE(d3["D"].is_null() && d3["uncertainty"].is_null() && d3["region"].is_null());
   EXPECT_NE(d3["note"].get<std::string>().find("flat"), std::string::npos);
