@@ -5,28 +5,21 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/number_text.h"
+
 namespace corrsum::report {
-namespace {
-
-std::string fixed(double v, int decimals = 3) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-  return buffer;
-}
-
-}  // namespace
 
 std::string dimensionNote(const CurveAnalysis& curve) {
   if (!curve.estimate) return curve.note;
   const DimensionEstimate& e = *curve.estimate;
-  std::string note = e.segmentsUsed >= 2 ? "statistical " + fixed(e.statistical) + ", systematic " + fixed(e.systematic)
+  std::string note = e.segmentsUsed >= 2 ? "statistical " + fixedText(e.statistical) + ", systematic " + fixedText(e.systematic)
                                          : "systematic only (no segments)";
   if (e.drifting) {
-    note += "; drifting: local slopes " + fixed(e.firstQuarterSlope) + " to " + fixed(e.lastQuarterSlope) +
+    note += "; drifting: local slopes " + fixedText(e.firstQuarterSlope) + " to " + fixedText(e.lastQuarterSlope) +
             " from the first to the last quarter";
   }
   if (e.changingBelow) {
-    note += "; the local slopes still change below the region: " + fixed(e.dimension + e.smallerScales) +
+    note += "; the local slopes still change below the region: " + fixedText(e.dimension + e.smallerScales) +
             " just below it";
   }
   return note;
@@ -55,8 +48,8 @@ std::string formatReportTable(const ReportContent& c) {
   if (c.surrogates != nullptr && c.surrogates->has_value()) {
     const SurrogateTest& s = **c.surrogates;
     std::string values;
-    for (const std::optional<double>& d : s.statistics) values += " " + (d ? fixed(*d, 2) : std::string("none"));
-    out += "surrogates: D of the data " + (s.data ? fixed(*s.data) : std::string("none")) + ", of the " +
+    for (const std::optional<double>& d : s.statistics) values += " " + (d ? fixedText(*d, 2) : std::string("none"));
+    out += "surrogates: D of the data " + (s.data ? fixedText(*s.data) : std::string("none")) + ", of the " +
            std::to_string(s.count) + " IAAFT surrogates" + values + (s.significant ? ": significant" : ": not significant") + "\n";
   } else {
     out += "surrogates: none\n";

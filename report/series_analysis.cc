@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <random>
 
 #include "report/surrogates.h"
+#include "report/number_text.h"
 
 namespace corrsum::report {
 namespace {
-
-std::string fixed(double v, int decimals = 3) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-  return buffer;
-}
 
 std::vector<int> sortedDims(std::vector<int> dims) {
   std::sort(dims.begin(), dims.end());
@@ -120,7 +114,7 @@ std::string verdictSentence(const ConvergenceVerdict& convergence, const std::op
     const std::string n = std::to_string(surrogates->count);
     const std::string range =
         withValue == 0 ? "none has a scaling region in those dimensions"
-                       : (withValue == 1 ? fixed(lo) : fixed(lo) + " to " + fixed(hi)) +
+                       : (withValue == 1 ? fixedText(lo) : fixedText(lo) + " to " + fixedText(hi)) +
                              (withValue < surrogates->count
                                   ? ", " + std::to_string(surrogates->count - withValue) + " without a scaling region"
                                   : std::string());
@@ -129,16 +123,16 @@ std::string verdictSentence(const ConvergenceVerdict& convergence, const std::op
                       "region)";
     } else if (surrogates->significant) {
       surrogateText = "D lies below all " + n + " IAAFT surrogates (theirs: " + range + "; significant at " +
-                      fixed(100.0 / (surrogates->count + 1), 0) + " %)";
+                      fixedText(100.0 / (surrogates->count + 1), 0) + " %)";
     } else {
-      surrogateText = "D = " + fixed(*surrogates->data) + " does not lie below all " + n +
+      surrogateText = "D = " + fixedText(*surrogates->data) + " does not lie below all " + n +
                       " IAAFT surrogates (theirs: " + range +
                       "): the curves do not tell the series from linearly correlated noise with its spectrum and "
                       "distribution";
     }
   }
   if (convergence.converged() && surrogates && surrogates->significant) {
-    return "low-dimensional: D = " + fixed(*convergence.value) + " +- " + fixed(convergence.uncertainty) +
+    return "low-dimensional: D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
            " over NDIM " + std::to_string(convergence.compared.front()) + " to " +
            std::to_string(convergence.compared.back()) + "; " + surrogateText + ".";
   }
