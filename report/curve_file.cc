@@ -90,11 +90,7 @@ CurveReadResult readCurve(std::string_view bytes) {
     if (row.size() != static_cast<std::size_t>(kCurveRowWidth)) {
       return stop("a row is 30 columns, this one is " + std::to_string(row.size()) + ": " + quoted(row));
     }
-    ++result.rowsRead;
-    if (row == previousRow) {
-      ++result.repeatedRows;
-      continue;
-    }
+    if (row == previousRow) continue;
     CurvePoint point;
     for (int f = 0; f < 2; ++f) {
       const std::string_view text = row.substr(static_cast<std::size_t>(f * kCurveFieldWidth), kCurveFieldWidth);

@@ -33,8 +33,6 @@ struct CurveReadResult {
   /// The rows in file order, each repeated row (a bin sampled twice writes
   /// the same row twice in a row) kept once.
   std::vector<CurvePoint> points;
-  int rowsRead = 0;
-  int repeatedRows = 0;
   /// 0 when the whole file was read; else the 1-based line of the first
   /// bad row, with the reason in `fault`. `points` then holds the rows
   /// before it.
@@ -50,7 +48,7 @@ struct CurveReadResult {
 /// larger bins, so only a repeated row keeps ln r). An empty file reads as
 /// no points and no fault; telling that the job counted no pairs is the
 /// caller's part. The row " -0.6891631      0.0000000E+00" read twice gives
-/// one point (-0.6891631, 0) and repeatedRows 1.
+/// one point (-0.6891631, 0).
 CurveReadResult readCurve(std::string_view bytes);
 
 }  // namespace corrsum::report

@@ -54,8 +54,6 @@ TEST(ReportCurveFile, RepeatedRowsAreKeptOnce) {
       " -5.0024374E-04  0.0000000E+00\r\n"
       " -5.0024374E-04  0.0000000E+00\r\n");
   ASSERT_TRUE(r.ok()) << r.fault;
-  EXPECT_EQ(r.rowsRead, 5);
-  EXPECT_EQ(r.repeatedRows, 2);
   ASSERT_EQ(r.points.size(), 3u);
   EXPECT_EQ(r.points[0].lnR, -0.6891631);
   EXPECT_EQ(r.points[1].lnC, -0.6931472);
@@ -75,8 +73,6 @@ TEST(ReportCurveFile, TheProgramsOwnRowsReadBack) {
   // of which the doubled bins 300000, 500000 and 600000 repeat.
   const CurveReadResult r = readCurve(testing::curveFileFor({0.0f, 0.5f, 1.0f}, 1));
   ASSERT_TRUE(r.ok()) << r.fault;
-  EXPECT_EQ(r.rowsRead, 163);
-  EXPECT_EQ(r.repeatedRows, 3);
   ASSERT_EQ(r.points.size(), 160u);
   EXPECT_EQ(r.points.front().lnR, -0.6891631);
   EXPECT_EQ(r.points.back().lnR, -5.0024374e-04);
