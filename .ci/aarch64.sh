@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Cross build for aarch64 (g++-aarch64-linux-gnu, cmake/aarch64-linux-gnu.cmake)
 # whose tests run under qemu-user. GoogleTest is built for the target from
-# the sources that libgtest-dev ships in /usr/src/googletest, so no arm64
-# packages are needed. Libraries of the target that only come as Debian
-# packages (libfftw3-dev:arm64, say) are named in ARM64_PACKAGES: they are
-# installed through multiarch (dpkg --add-architecture arm64).
+# the sources that libgtest-dev ships in /usr/src/googletest; FFTW3 comes
+# from Debian's arm64 packages (below); the header-only libraries (CLI11,
+# nlohmann-json) are the host's.
 #
 # Under emulation every test runs except the slowest sweeps, which the
 # native builds run: the kernels differ by architecture, not by those
@@ -12,20 +11,45 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
-require_packages cmake make g++-aarch64-linux-gnu qemu-user libgtest-dev
+require_packages cmake make g++-aarch64-linux-gnu qemu-user libgtest-dev libcli11-dev nlohmann-json3-dev pkg-config
 
-ARM64_PACKAGES=()
-if [ ${#ARM64_PACKAGES[@]} -gt 0 ]; then
+# FFTW3 for the target (corrsum-report) comes from Debian's arm64 packages,
+# unpacked into a folder of the build rather than installed: installing
+# them through multiarch would bring libc6:arm64 into /lib/aarch64-linux-gnu,
+# and under `qemu-aarch64 -L /usr/aarch64-linux-gnu` the cross root's
+# dynamic loader would then load that other build of libc through the
+# host's ld.so.cache (a forked child then spins forever).
+ARM64_DEBS=(libfftw3-dev:arm64 libfftw3-double3:arm64)
+fftw="$PWD/build/aarch64-fftw"
+if [ ! -f "$fftw/usr/lib/aarch64-linux-gnu/pkgconfig/fftw3.pc" ]; then
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
       dpkg --add-architecture arm64
+      apt-get update -qq
     else
-      echo "error: run 'dpkg --add-architecture arm64' first (for ${ARM64_PACKAGES[*]})" >&2
+      echo "error: the aarch64 build needs Debian's arm64 package lists (for ${ARM64_DEBS[*]}):" >&2
+      echo "       run 'dpkg --add-architecture arm64 && apt-get update' as root first" >&2
       exit 1
     fi
   fi
-  require_packages "${ARM64_PACKAGES[@]}"
+  debs=$(mktemp -d) && chmod 755 "$debs"   # apt's download user writes into it
+  if ! (cd "$debs" && apt-get download "${ARM64_DEBS[@]}"); then
+    if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
+      apt-get update -qq
+      (cd "$debs" && apt-get download "${ARM64_DEBS[@]}")
+    else
+      echo "error: could not download ${ARM64_DEBS[*]} (run 'apt-get update' as root first)" >&2
+      exit 1
+    fi
+  fi
+  rm -rf "$fftw" && mkdir -p "$fftw"
+  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$fftw"; done
+  rm -rf "$debs"
 fi
+# The toolchain file's pkg-config reads these instead of the multiarch
+# folders; the library's folder lands in the programs' build RPATH.
+export PKG_CONFIG_LIBDIR="$fftw/usr/lib/aarch64-linux-gnu/pkgconfig"
+export PKG_CONFIG_SYSROOT_DIR="$fftw"
 
 toolchain="$PWD/cmake/aarch64-linux-gnu.cmake"
 gtest="$PWD/build/aarch64-gtest"
@@ -36,9 +60,16 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$gtest/build"
 fi
 
+# The install test runs the installed programs too: their RPATH keeps the
+# unpacked FFTW's folder.
 cmake -S . -B build/aarch64 --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON \
+  -DCMAKE_INSTALL_RPATH="$fftw/usr/lib/aarch64-linux-gnu" \
   -DGTest_DIR="$gtest/install/lib/cmake/GTest"
 cmake --build build/aarch64 -j2
+if [ ! -x build/aarch64/report/corrsum-report ]; then
+  echo "error: the aarch64 build left out corrsum-report (see the configure output above)" >&2
+  exit 1
+fi
 # Left out: the slowest sweeps (hundreds of series against the reference
 # counter, the runs of 150000 values), and the one test that cannot work
 # under qemu-user, which does not pass an address-space limit (RLIMIT_AS) on

@@ -2,11 +2,15 @@
 # Installs a built tree into a fresh prefix as a user would, then checks
 # that exactly the programs and their manual pages land there, that the
 # installed programs run, and that man renders each page without a warning.
-# usage: install_check.sh CMAKE BUILD_DIR WITH_REPORT(0|1)
+# usage: install_check.sh CMAKE BUILD_DIR WITH_REPORT(0|1) [EMULATOR...]
+# EMULATOR: the command that runs a cross build's programs (qemu-aarch64 -L ...).
 # Exit status 77 (skipped) when no man program is there to render the pages;
 # every other check has passed by then.
 set -euo pipefail
 cmake=$1 build=$2 with_report=$3
+shift 3
+emulator=("$@")
+run() { "${emulator[@]}" "$@"; }
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -27,17 +31,17 @@ installed=$(cd "$prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort)
 $installed"
 
 # The installed programs run: the version, a whole dialogue, the report.
-version=$("$prefix/bin/corrsum" --version)
+version=$(run "$prefix/bin/corrsum" --version)
 [[ $version =~ ^corrsum\ [0-9]+(\.[0-9]+)+$ ]] || fail "corrsum --version printed '$version'"
 work="$prefix/work"
 mkdir "$work"
 printf '0\n0.5\n1\n' > "$work/s.tms"
-(cd "$work" && printf 's.tms\n3\n1\n0\n1\n1\nc1.dat\n' | "$prefix/bin/corrsum" >/dev/null) ||
+(cd "$work" && printf 's.tms\n3\n1\n0\n1\n1\nc1.dat\n' | run "$prefix/bin/corrsum" >/dev/null) ||
   fail "the installed corrsum did not end a run normally"
 [ -s "$work/c1.dat" ] || fail "the installed corrsum wrote no curve"
 if [ "$with_report" = 1 ]; then
-  "$prefix/bin/corrsum-report" --help >/dev/null || fail "corrsum-report --help failed"
-  "$prefix/bin/corrsum-report" "$work/c1.dat" >/dev/null || fail "corrsum-report did not read the curve"
+  run "$prefix/bin/corrsum-report" --help >/dev/null || fail "corrsum-report --help failed"
+  run "$prefix/bin/corrsum-report" "$work/c1.dat" >/dev/null || fail "corrsum-report did not read the curve"
 fi
 
 if ! command -v man >/dev/null; then
