@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# The README's test command: GCC, every test.
+# Follows the README's test command, which .ci/run runs first exactly as a
+# user types it. On a bare machine that run lacks the report's libraries
+# (the build then leaves corrsum-report out) and man (the install test
+# skips rendering the pages): install them and run the same workflow again
+# on a fresh configuration, so that every test runs. When nothing was
+# missing, the first run already was that run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
-require_packages cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev pkg-config
-cmake --workflow --preset test
+needed=(cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev pkg-config man-db)
+if [ -z "$(missing_packages "${needed[@]}")" ] && [ -x build/test/report/corrsum-report ]; then
+  echo "gcc: every package was there for the README's test command; its run stands"
+  exit 0
+fi
+require_packages "${needed[@]}"
+cmake --workflow --preset test --fresh

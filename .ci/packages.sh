@@ -2,14 +2,19 @@
 # Debian package is installed. In CI, running as root, it installs the
 # missing ones; anywhere else it fails with a message naming them. A step
 # never skips itself silently.
-require_packages() {
-  local missing=()
+# missing_packages PACKAGE... prints those not installed, one per line.
+missing_packages() {
   local package
   for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$package")
+      echo "$package"
     fi
   done
+}
+
+require_packages() {
+  local missing=()
+  mapfile -t missing < <(missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
     echo "Installing: ${missing[*]}"
