@@ -62,7 +62,7 @@ fi
 
 # The install test runs the installed programs too: their RPATH keeps the
 # unpacked FFTW's folder.
-cmake -S . -B build/aarch64 --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON \
+cmake -S . -B build/aarch64 --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON -DCORRSUM_WERROR=ON \
   -DCMAKE_INSTALL_RPATH="$fftw/usr/lib/aarch64-linux-gnu" \
   -DGTest_DIR="$gtest/install/lib/cmake/GTest"
 cmake --build build/aarch64 -j2

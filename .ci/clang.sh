@@ -12,6 +12,6 @@ case "$compiler" in
   *) require_packages cmake make libgtest-dev libcli11-dev nlohmann-json3-dev libfftw3-dev pkg-config ;;
 esac
 build="build/${compiler}"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON -DCORRSUM_WERROR=ON
 cmake --build "$build" -j2
 ctest --test-dir "$build" -j2 --output-on-failure --no-tests=error

@@ -34,36 +34,31 @@ struct CellDecade {
 
 namespace cell_detail {
 
-constexpr std::array<CellDecade, kScaleDecades.size()> cellDecades() {
+// The decades' cells in one walk: each decade's cells follow those of the
+// one before it, and the cell after the last is the one beyond the scale.
+struct CellLayout {
   std::array<CellDecade, kScaleDecades.size()> decades{};
-  std::int32_t firstCell = 0;
+  std::int32_t cells = 0;
+};
+
+constexpr CellLayout cellLayout() {
+  CellLayout layout;
   std::int32_t bottom = 0;
   for (std::size_t i = 0; i < kScaleDecades.size(); ++i) {
     const std::int32_t top = 10 * kScaleDecades[i].base;
     const std::int32_t stride = i == 0 ? 1 : kScaleDecades[i].stride;
-    decades[i] = {static_cast<double>(top), 1.0 / static_cast<double>(stride),
-                  static_cast<double>(firstCell - bottom / stride)};
-    firstCell += (top - bottom) / stride;
+    layout.decades[i] = {static_cast<double>(top), 1.0 / static_cast<double>(stride),
+                         static_cast<double>(layout.cells - bottom / stride)};
+    layout.cells += (top - bottom) / stride;
     bottom = top;
   }
-  return decades;
-}
-
-constexpr std::int32_t cellCount() {
-  std::int32_t firstCell = 0;
-  std::int32_t bottom = 0;
-  for (std::size_t i = 0; i < kScaleDecades.size(); ++i) {
-    const std::int32_t top = 10 * kScaleDecades[i].base;
-    firstCell += (top - bottom) / (i == 0 ? 1 : kScaleDecades[i].stride);
-    bottom = top;
-  }
-  return firstCell;
+  return layout;
 }
 
 }  // namespace cell_detail
 
-inline constexpr std::array<CellDecade, kScaleDecades.size()> kCellDecades = cell_detail::cellDecades();
-inline constexpr std::int32_t kBeyondScaleCell = cell_detail::cellCount();
+inline constexpr std::array<CellDecade, kScaleDecades.size()> kCellDecades = cell_detail::cellLayout().decades;
+inline constexpr std::int32_t kBeyondScaleCell = cell_detail::cellLayout().cells;
 inline constexpr std::int32_t kDistanceCells = kBeyondScaleCell + 1;
 static_assert(kCellDecades.back().top == kBinsInUse, "the cells end where the scale ends");
 static_assert(kBeyondScaleCell == 3700);

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
+
+#include "report/number_text.h"
 
 namespace corrsum::report {
 namespace {
-
-std::string format(const char* pattern, double v) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, pattern, v);
-  return buffer;
-}
 
 // Least-squares slope of ys on xs, and its standard error from the
 // residuals (0 for two points, which a line fits exactly).
@@ -157,10 +152,10 @@ std::string convergenceStatement(const ConvergenceVerdict& v) {
   const std::string span = v.compared.empty() ? std::string("")
                            : "NDIM " + std::to_string(v.compared.front()) + " to " +
                                  std::to_string(v.compared.back());
-  const std::string value = v.value ? "D = " + format("%.3f", *v.value) + " +- " + format("%.3f", v.uncertainty)
+  const std::string value = v.value ? "D = " + fixedText(*v.value) + " +- " + fixedText(v.uncertainty)
                                     : std::string();
   const std::string trend =
-      format("%+.3f", v.trend) + " +- " + format("%.3f", v.trendError) + " per dimension";
+      fixedText(v.trend, 3, true) + " +- " + fixedText(v.trendError) + " per dimension";
   switch (v.kind) {
     case Kind::tooFewDimensions:
       return "not converged: convergence needs at least two embedding dimensions.";
@@ -171,15 +166,15 @@ std::string convergenceStatement(const ConvergenceVerdict& v) {
              value + ").";
     case Kind::changingBelow:
       return "not converged: at NDIM " + std::to_string(v.changingNdim) +
-             " the local slopes still change below the scaling region (" + format("%.3f", v.slopeBelow) +
-             " just below it against D = " + format("%.3f", v.changingD) +
+             " the local slopes still change below the scaling region (" + fixedText(v.slopeBelow) +
+             " just below it against D = " + fixedText(v.changingD) +
              "), so the plateau is not yet the small-r limit (" + value + " over " + span + ").";
     case Kind::tooHigh:
       return "not converged: " + value + " over " + span + " is not well below the embedding dimension (it must stay under half of NDIM " +
              std::to_string(v.compared.back()) + ").";
     case Kind::eckmannRuelle:
       return "not converged: " + value + " over " + span + " is not below 2 log10 N = " +
-             format("%.2f", v.eckmannRuelleLimit.value_or(0.0)) +
+             fixedText(v.eckmannRuelleLimit.value_or(0.0), 2) +
              ", the largest dimension N values can show (Eckmann-Ruelle).";
     case Kind::converged:
       return "converged: " + span + " give " + value + " with no significant trend (" + trend + ").";

@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <vector>
 
+#include "report/number_text.h"
+
 namespace corrsum::report {
-namespace {
-
-std::string fixed2(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", v);
-  return buffer;
-}
-
-}  // namespace
 
 double estimatePairCount(std::span<const CurvePoint> points) {
   double smallest = HUGE_VAL;
@@ -60,10 +52,10 @@ RegionSearch findScalingRegion(std::span<const CurvePoint> points, std::span<con
   const int hi = usableLast - half;
   const double usableSpan = lo <= hi ? at(hi).lnR - at(lo).lnR : 0.0;
   if (!(usableSpan >= options.minSpan)) {
-    search.reason = "the usable part of the curve (at least " + fixed2(options.minPairs) +
-                    " pairs, C at most " + fixed2(options.maxC) + ") spans " + fixed2(usableSpan) +
-                    " in ln r, less than " + fixed2(options.minSpan);
-    if (lo > hi) search.reason = "no part of the curve holds enough pairs below C = " + fixed2(options.maxC);
+    search.reason = "the usable part of the curve (at least " + fixedText(options.minPairs, 2) +
+                    " pairs, C at most " + fixedText(options.maxC, 2) + ") spans " + fixedText(usableSpan, 2) +
+                    " in ln r, less than " + fixedText(options.minSpan, 2);
+    if (lo > hi) search.reason = "no part of the curve holds enough pairs below C = " + fixedText(options.maxC, 2);
     return search;
   }
 
@@ -101,9 +93,9 @@ RegionSearch findScalingRegion(std::span<const CurvePoint> points, std::span<con
   }
   if (bestFirst < 0) {
     search.flat = anyCandidate;
-    search.reason = anyCandidate ? "flat: the local slopes stay below " + fixed2(kFlatSlope) +
+    search.reason = anyCandidate ? "flat: the local slopes stay below " + fixedText(kFlatSlope) +
                                        " (C does not grow with r there: no scaling region)"
-                                 : "the local slopes are not defined over " + fixed2(options.minSpan) + " in ln r";
+                                 : "the local slopes are not defined over " + fixedText(options.minSpan, 2) + " in ln r";
     return search;
   }
   double coreMin = HUGE_VAL, coreMax = -HUGE_VAL;
@@ -112,7 +104,7 @@ RegionSearch findScalingRegion(std::span<const CurvePoint> points, std::span<con
     coreMax = std::max(coreMax, slope(j));
   }
   if (bestFlatness > kMaxFlatness) {
-    search.reason = "the local slopes never level off: over every stretch of " + fixed2(options.minSpan) +
+    search.reason = "the local slopes never level off: over every stretch of " + fixedText(options.minSpan, 2) +
                     " in ln r they vary by more than their mean";
     return search;
   }

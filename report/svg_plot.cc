@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "report/number_text.h"
+
 namespace corrsum::report {
 namespace {
 
@@ -30,18 +32,11 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-std::string num(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", v);
-  return buffer;
-}
+// Coordinates to a hundredth of a pixel.
+std::string num(double v) { return fixedText(v, 2); }
 
-std::string label(double v, int decimals) {
-  char buffer[32];
-  // A tick at -0.0 reads as 0.
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v == 0.0 ? 0.0 : v);
-  return buffer;
-}
+// A tick at -0.0 reads as 0.
+std::string label(double v, int decimals) { return fixedText(v == 0.0 ? 0.0 : v, decimals); }
 
 struct Range {
   double lo = HUGE_VAL;
