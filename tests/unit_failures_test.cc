@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ended_run.h"
+#include "tests/program_run.h"
 #include "tests/report_pattern.h"
 
 namespace corrsum {
@@ -89,23 +89,8 @@ void limitMemoryToCurrentPlus(std::size_t bytes) {
   ::setrlimit(RLIMIT_AS, &limit);
 }
 
-// AddressSanitizer and ThreadSanitizer replace operator new with one that
-// reports running out of memory and ends the process instead of throwing
-// std::bad_alloc, so the reader never sees the failure it turns into 22.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kAllocatorThrows = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kAllocatorThrows = false;
-#else
-constexpr bool kAllocatorThrows = true;
-#endif
-#else
-constexpr bool kAllocatorThrows = true;
-#endif
-
 TEST(UnitFailuresDeathTest, ARecordThatCannotBeHeldIsTooLong) {
-  if (!kAllocatorThrows)
+  if (!testing::kAllocatorThrows)
     GTEST_SKIP() << "the sanitizer's operator new ends the process when memory runs out instead of throwing "
                     "std::bad_alloc";
   EXPECT_EXIT(
