@@ -120,8 +120,10 @@ CurveFile readCurveFile(const std::string& path) {
       file.error = "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
       return file;
     case InputStatus::beyondLimit:
-      file.error = path + ": " + (input.size > kCurveFileLimit ? "is " + sizeText(input.size) : "gives more") +
-                   "; a curve file of corrsum is at most " + sizeText(kCurveFileLimit);
+      file.error = path + (input.stream ? ": gives more than " + sizeText(kCurveFileLimit) +
+                                              "; a curve file of corrsum is at most that"
+                                        : ": is " + sizeText(input.size) + "; a curve file of corrsum is at most " +
+                                              sizeText(kCurveFileLimit));
       return file;
   }
   try {

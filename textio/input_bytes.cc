@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -23,6 +24,7 @@ InputBytes readAll(int fd, std::uint64_t limit) {
   if (::fstat(fd, &status) != 0) return {InputStatus::readRefused, {}, errno};
   if (S_ISDIR(status.st_mode)) return {InputStatus::openRefused, {}, EISDIR};
   const bool regular = S_ISREG(status.st_mode);
+  result.stream = !regular;
   if (regular) {
     result.size = static_cast<std::uint64_t>(status.st_size);
     if (result.size > limit) return {InputStatus::beyondLimit, {}, 0, result.size};
@@ -31,23 +33,33 @@ InputBytes readAll(int fd, std::uint64_t limit) {
     if (regular) result.bytes.reserve(static_cast<std::size_t>(result.size) + kReadBlock);
     std::size_t used = 0;
     for (;;) {
-      if (result.bytes.size() - used < kReadBlock) result.bytes.resize(used + kReadBlock);
+      if (result.bytes.size() - used < kReadBlock) {
+        // Grown by doubling, but never past what the limit lets through:
+        // a stream refused at the limit never costs twice the limit.
+        const std::size_t needed = used + kReadBlock;
+        if (needed > result.bytes.capacity()) {
+          const std::uint64_t cap = std::min<std::uint64_t>(limit, SIZE_MAX - 2 * kReadBlock) + kReadBlock + 1;
+          result.bytes.reserve(static_cast<std::size_t>(
+              std::min<std::uint64_t>(std::max<std::uint64_t>(2 * std::uint64_t{result.bytes.capacity()}, needed), cap)));
+        }
+        result.bytes.resize(needed);
+      }
       const ssize_t got = ::read(fd, result.bytes.data() + used, result.bytes.size() - used);
       if (got < 0) {
         if (errno == EINTR) continue;
-        return {InputStatus::readRefused, {}, errno, std::max<std::uint64_t>(result.size, used)};
+        return {InputStatus::readRefused, {}, errno, std::max<std::uint64_t>(result.size, used), !regular};
       }
       if (got == 0) break;
       used += static_cast<std::size_t>(got);
       // A file that grows while it is read is read to its end all the same,
       // within the limit.
-      if (used > limit) return {InputStatus::beyondLimit, {}, 0, used};
+      if (used > limit) return {InputStatus::beyondLimit, {}, 0, used, !regular};
     }
     result.bytes.resize(used);
     if (!regular) result.size = used;
   } catch (const std::bad_alloc&) {
     const std::uint64_t known = regular ? result.size : static_cast<std::uint64_t>(result.bytes.size());
-    return {InputStatus::notEnoughMemory, {}, 0, known};
+    return {InputStatus::notEnoughMemory, {}, 0, known, !regular};
   }
   if (std::string_view(result.bytes).starts_with(kByteOrderMark)) result.bytes.erase(0, kByteOrderMark.size());
   return result;

@@ -27,6 +27,8 @@ struct InputBytes {
   /// The size of a regular file; for a pipe or a device, the bytes it had
   /// given when reading stopped.
   std::uint64_t size = 0;
+  /// A pipe, a device or a terminal: its size was not known ahead.
+  bool stream = false;
 };
 
 /// The path that names standard input.
