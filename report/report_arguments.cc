@@ -82,7 +82,8 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   CLI::App app{std::string(kDescription), "corrsum-report"};
   app.set_version_flag("--version", std::string("corrsum-report ") + CORRSUM_VERSION);
   app.add_option("FILE", a.files, "curve files, one per embedding dimension");
-  app.add_option("--series", a.seriesPath, "analyse this series file (one value per line)");
+  app.add_option("--series", a.seriesPath, "analyse this series file (one value per line; - reads standard input)");
+  app.add_option("--column", a.column, "series: the column K (from 1) or the header's NAME holding the series");
   app.add_option("--dims", dimsText,
                  "embedding dimensions: A..B or a list 1,2,3 (curve files: one per file, default the number in "
                  "each name)");
@@ -154,7 +155,7 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
     result.arguments = std::move(a);
     return result;
   }
-  for (const char* option : {"--surrogates", "--seed"}) {
+  for (const char* option : {"--surrogates", "--seed", "--column"}) {
     if (app.count(option) > 0) return fail(std::string(option) + " needs --series");
   }
   if (a.files.empty()) return fail("no curve file given (and no --series)");

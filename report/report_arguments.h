@@ -19,6 +19,8 @@ struct ReportArguments {
   std::vector<int> dims;
   /// Series mode: the series file (then `files` is empty).
   std::string seriesPath;
+  /// --column: the series' column in a file of several, by number or name.
+  std::string column;
   /// --points: the values to use (series mode) or the length of the series
   /// the curves were made from (curve-file mode, with --delay).
   std::optional<long long> points;

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 #include <vector>
 
 #include "engine/pair_counter.h"
@@ -21,34 +19,12 @@
 #include "report/series_analysis.h"
 #include "report/series_file.h"
 #include "report/svg_plot.h"
+#include "textio/input_bytes.h"
 
 namespace corrsum::report {
 namespace {
 
 constexpr std::string_view kProgram = "corrsum-report: ";
-
-// The whole file, or the system's reason for not giving it.
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& reason) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    reason = "cannot open: " + std::string(std::strerror(EISDIR));
-    return false;
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
-    return false;
-  }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    reason = std::string("cannot read: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
-    return false;
-  }
-  bytes = std::move(content).str();
-  return true;
-}
 
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -77,17 +53,16 @@ std::vector<PlotCurve> plotCurvesOf(const std::vector<CurveAnalysis>& curves) {
 }
 
 int reportSeries(const ReportArguments& a, std::string& out, std::string& err, int progressFd) {
-  std::string bytes, reason;
-  if (!readWholeFile(a.seriesPath, bytes, reason)) {
-    err += std::string(kProgram) + a.seriesPath + ": " + reason + "\n";
+  const SeriesFile read = readSeriesFile(a.seriesPath, SeriesReadOptions{a.points, a.column});
+  if (!read.series.header.empty()) {
+    err += std::string(kProgram) + a.seriesPath + ": line " + std::to_string(read.series.headerLine) +
+           " is a header: " + quotedForMessage(read.series.header) + "\n";
+  }
+  if (!read.error.empty()) {
+    err += std::string(kProgram) + read.error + "\n";
     return kExitBadInput;
   }
-  const SeriesReadResult series = readSeries(bytes, a.points);
-  if (!series.ok()) {
-    err += std::string(kProgram) + a.seriesPath + ": line " + std::to_string(series.faultLine) + ": " +
-           series.fault + "\n";
-    return kExitBadInput;
-  }
+  const SeriesReadResult& series = read.series;
   if (const std::optional<std::string> refusal = CurveEngine::refusal(series.values.size())) {
     err += std::string(kProgram) + a.seriesPath + ": " + *refusal + "\n";
     return kExitBadInput;
@@ -156,14 +131,10 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   std::vector<CurveReadResult> curves;
   bool allRead = true;
   for (const std::string& file : a.files) {
-    std::string bytes, reason;
-    CurveReadResult curve;
-    if (!readWholeFile(file, bytes, reason)) {
-      err += std::string(kProgram) + file + ": " + reason + "\n";
-      allRead = false;
-    } else if (curve = readCurve(bytes); !curve.ok()) {
-      err += std::string(kProgram) + file + ": line " + std::to_string(curve.faultLine) + ": malformed row: " +
-             curve.fault + "\n";
+    CurveFile read = readCurveFile(file);
+    CurveReadResult curve = std::move(read.curve);
+    if (!read.error.empty()) {
+      err += std::string(kProgram) + read.error + "\n";
       allRead = false;
     } else if (curve.points.empty()) {
       err += std::string(kProgram) + file + ": empty curve: the file holds no rows (its job counted no pairs)\n";
