@@ -5,9 +5,9 @@
 # from Debian's arm64 packages (below); the header-only libraries (CLI11,
 # nlohmann-json) are the host's.
 #
-# Under emulation every test runs except the slowest sweeps, which the
-# native builds run: the kernels differ by architecture, not by those
-# sweeps' lengths.
+# Under emulation every test runs except the slowest sweeps, which skip
+# themselves there and which the native builds run: the kernels differ by
+# architecture, not by those sweeps' lengths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
@@ -70,10 +70,8 @@ if [ ! -x build/aarch64/report/corrsum-report ]; then
   echo "error: the aarch64 build left out corrsum-report (see the configure output above)" >&2
   exit 1
 fi
-# Left out: the slowest sweeps (hundreds of series against the reference
-# counter, the runs of 150000 values), and the one test that cannot work
-# under qemu-user, which does not pass an address-space limit (RLIMIT_AS) on
-# to the host: its record without end would grow until the host's memory
-# runs out instead of failing at the limit.
-ctest --test-dir build/aarch64 -j2 --output-on-failure --no-tests=error \
-  -E 'OnePassOverTwelveDimensions|LargeSeries|ListReaderDeathTest.ARecordThatCannotBeHeldIsTooLong'
+# The slowest sweeps (hundreds of series against the reference counter, the
+# run of 70000 values) and the one test that cannot work under qemu-user,
+# which does not pass an address-space limit (RLIMIT_AS) on to the host,
+# skip themselves under the emulator (tests/program_run.h).
+ctest --test-dir build/aarch64 -j2 --output-on-failure --no-tests=error

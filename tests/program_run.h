@@ -48,6 +48,29 @@ inline constexpr bool kAllocatorThrows = true;
 inline constexpr bool kAllocatorThrows = true;
 #endif
 
+// The build a test runs in, for the few tests that cannot or need not run in
+// every build. Such a test skips itself (GTEST_SKIP with the reason) rather
+// than being left out by name in a preset or a CI script: the condition then
+// moves with the test when it is renamed, and ctest counts it as skipped.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kUnderThreadSanitizer = true;
+#else
+inline constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderThreadSanitizer = false;
+#endif
+// A cross build runs the tests, and the programs they start, under the
+// toolchain's emulator (CORRSUM_LAUNCHER names it).
+#ifdef CORRSUM_LAUNCHER
+inline constexpr bool kUnderEmulator = true;
+#else
+inline constexpr bool kUnderEmulator = false;
+#endif
+
 struct ProgramResult {
   std::string out;
   std::string err;

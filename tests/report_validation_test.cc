@@ -23,7 +23,7 @@ SeriesAnalysis analyse(const std::vector<float>& series, int t, int top, int sur
   return analyseSeries(series, o, engine);
 }
 
-TEST(ReportValidation, TheHenonMapIsLowDimensional) {
+TEST(ReportValidationSlow, TheHenonMapIsLowDimensional) {
   const SeriesAnalysis a = analyse(testing::henonX(4000), 1, 6, 4);
   ASSERT_TRUE(a.convergence.converged()) << a.verdict;
   EXPECT_NEAR(*a.convergence.value, 1.21, 0.05);
@@ -38,7 +38,7 @@ TEST(ReportValidation, TheHenonMapIsLowDimensional) {
   EXPECT_EQ(a.verdict.rfind("low-dimensional: D = 1.", 0), 0u) << a.verdict;
 }
 
-TEST(ReportValidation, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
+TEST(ReportValidationSlow, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
   struct Case {
     const char* name;
     std::vector<float> series;
@@ -55,7 +55,7 @@ TEST(ReportValidation, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
   }
 }
 
-TEST(ReportValidation, FlatStretchesNeverGiveAZeroDimension) {
+TEST(ReportValidationSlow, FlatStretchesNeverGiveAZeroDimension) {
   struct Case {
     const char* name;
     std::vector<float> series;

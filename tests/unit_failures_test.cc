@@ -93,6 +93,9 @@ TEST(UnitFailuresDeathTest, ARecordThatCannotBeHeldIsTooLong) {
   if (!testing::kAllocatorThrows)
     GTEST_SKIP() << "the sanitizer's operator new ends the process when memory runs out instead of throwing "
                     "std::bad_alloc";
+  // qemu-user does not pass an address-space limit on to the host: the
+  // record without end would grow until the host's memory runs out.
+  if (testing::kUnderEmulator) GTEST_SKIP() << "the emulator does not apply an address-space limit";
   EXPECT_EXIT(
       {
         limitMemoryToCurrentPlus(std::size_t{256} << 20);
