@@ -414,7 +414,9 @@ TEST(FastPairCounter, CancelledCountStopsPromptlyAndSaysSo) {
 TEST(FastPairCounter, UsesEveryAvailableCoreAndTheBestInstructionSet) {
   const FastPairCounter counter;
   EXPECT_EQ(counter.threads(), availableCores());
-  EXPECT_EQ(counter.instructionSet(), bestInstructionSet());
+  // The best set unless the suite runs with a kernel forced through the
+  // environment (CORRSUM_KERNEL=scalar ctest ...), which is honoured.
+  EXPECT_EQ(counter.instructionSet(), instructionSetForSetting(std::getenv(kKernelVariable)));
   EXPECT_TRUE(isSupported(InstructionSet::scalar));
 #if defined(__x86_64__)
   EXPECT_TRUE(isSupported(InstructionSet::sse2));
