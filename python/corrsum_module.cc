@@ -8,8 +8,8 @@
 // Counting runs on a worker thread with the GIL released, while the
 // calling thread wakes every kSignalPoll to let Python run its signal
 // handlers: a KeyboardInterrupt sets the count's cancel flag, the worker
-// stops between chunks of lags, and the exception is raised once the
-// worker has ended. Nothing here writes to stdout or stderr or ends the
+// stops before its next lag, and the exception is raised once the worker
+// has ended. Nothing here writes to stdout or stderr or ends the
 // process; every failure becomes a Python exception.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -35,7 +35,7 @@
 #include "engine/pair_counter.h"
 #include "report/curve_file.h"
 #include "report/report_arguments.h"
-#include "report/report_table.h"
+#include "report/report_json.h"
 #include "report/series_analysis.h"
 #include "report/series_curves.h"
 #include "report/surrogates.h"
@@ -159,24 +159,26 @@ py::array_t<double> doubles(const std::vector<double>& values) {
   return out;
 }
 
-// curves(values, options) -> [(ndim, ln_r, ln_c, pairs)] in increasing NDIM:
-// every row corrsum writes, repeated rows included, as float32.
-py::list curves(const FloatArray& x, const std::vector<std::string>& options) {
+// curves(values, options, theiler) -> [(ndim, ln_r, ln_c, pairs)] in
+// increasing NDIM: every row corrsum writes, repeated rows included, as
+// float32; pairs of vectors whose indices differ by `theiler` or less left
+// out.
+py::list curves(const FloatArray& x, const std::vector<std::string>& options, int theiler) {
   const std::span<const float> values = valuesOf(x);
   const report::ReportArguments a = parseOptions(options);
   if (values.empty()) throw py::value_error("the series is empty");
   if (const std::optional<std::string> refusal = report::CurveEngine::refusal(values.size())) {
     throw py::value_error(*refusal);
   }
+  if (theiler < 0) throw py::value_error("theiler must be 0 or more, not " + std::to_string(theiler));
   std::vector<report::SeriesCurve> counted;
   report::CountProgress progress;
-  std::atomic<bool> cancel{false};
   runInterruptibly(
       [&] {
         report::CurveEngine engine(a.threads);
-        counted = engine.curves(values, *a.delay, a.dims, &progress);
+        counted = engine.curves(values, *a.delay, a.dims, theiler, &progress);
       },
-      cancel);
+      progress.pass.cancel);
   py::list out;
   for (const report::SeriesCurve& curve : counted) {
     py::array_t<float> lnR(static_cast<py::ssize_t>(curve.rows.size()));
@@ -207,21 +209,16 @@ py::tuple analyse(const FloatArray& x, const std::vector<std::string>& options) 
   seriesOptions.analysis = a.analysis;
   report::SeriesAnalysis analysis;
   std::string json;
-  report::CountProgress progress;
-  std::atomic<bool> cancel{false};
+  // The analysis runs many counts and expects each to complete, so a
+  // Ctrl-C is taken once it has ended rather than by cancelling a count.
+  std::atomic<bool> notCancelled{false};
   runInterruptibly(
       [&] {
         report::CurveEngine engine(a.threads);
-        analysis = report::analyseSeries(values, seriesOptions, engine, &progress);
-        report::ReportContent content;
-        content.curves = analysis.curves;
-        content.convergence = &analysis.convergence;
-        content.surrogates = &analysis.surrogates;
-        content.lowDimensional = analysis.lowDimensional;
-        content.verdict = analysis.verdict;
-        json = report::formatReportJson(content);
+        analysis = report::analyseSeries(values, seriesOptions, engine);
+        json = report::reportJson(analysis);
       },
-      cancel);
+      notCancelled);
   py::list curveList;
   for (const report::CurveAnalysis& c : analysis.curves) {
     curveList.append(py::make_tuple(c.ndim, column<double>(c.points, &report::CurvePoint::lnR),
@@ -272,7 +269,7 @@ PYBIND11_MODULE(_corrsum, m) {
   namespace cp = corrsum::python;
   m.doc() = "The corrsum engine and analysis; use the corrsum package, not this module.";
   m.attr("__version__") = CORRSUM_VERSION;
-  m.def("curves", &cp::curves, py::arg("values"), py::arg("options"));
+  m.def("curves", &cp::curves, py::arg("values"), py::arg("options"), py::arg("theiler"));
   m.def("analyse", &cp::analyse, py::arg("values"), py::arg("options"));
   m.def("iaaft", &cp::iaaft, py::arg("values"), py::arg("count"), py::arg("seed"));
   m.def("read_curve", &cp::readCurve, py::arg("data"));

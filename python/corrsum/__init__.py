@@ -163,24 +163,24 @@ def _real(name: str, value) -> str:
     return repr(value)
 
 
-def _theiler_options(theiler) -> list:
-    if theiler is None:
-        return []
+def _theiler(theiler) -> int:
     theiler = _whole("theiler", theiler)
-    if theiler != 0:
-        raise ValueError("theiler: this build counts every pair (a Theiler window of 0) only")
-    return []
+    if theiler < 0:
+        raise ValueError(f"theiler must be 0 or more, not {theiler}")
+    return theiler
 
 
 def curves(x, dims, delay=1, theiler=0, threads=None) -> list:
     """The correlation curves of the series ``x`` for each embedding
     dimension in ``dims`` (1 to 50), delay ``delay``, as ``Curve`` objects
     in increasing dimension: the rows corrsum writes for the same series.
+    Pairs of delay vectors whose indices differ by ``theiler`` or less are
+    left out (0, corrsum's count, keeps every pair).
 
     ``threads`` counting threads (None: every available core). The count
     releases the GIL and stops on Ctrl-C."""
-    options = _count_options(dims, delay, threads) + _theiler_options(theiler)
-    counted = _corrsum.curves(_series(x), options)
+    options = _count_options(dims, delay, threads)
+    counted = _corrsum.curves(_series(x), options, _theiler(theiler))
     return [Curve(ndim, ln_r, ln_c, pairs) for ndim, ln_r, ln_c, pairs in counted]
 
 
@@ -190,9 +190,11 @@ def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None,
     the convergence over ``dims`` and the test against ``surrogates`` IAAFT
     surrogates drawn with ``seed``: the result of ``corrsum-report --series
     FILE --delay DELAY --dims DIMS --json`` for the same values, options
-    alike (window, min_span, min_pairs and max_c are --window, --min-span,
+    alike (theiler is --theiler, None the program's choice; window, min_span, min_pairs and max_c are --window, --min-span,
     --min-pairs and --max-c; None leaves the program's default)."""
-    options = _count_options(dims, delay, threads) + _theiler_options(theiler)
+    options = _count_options(dims, delay, threads)
+    if theiler is not None:
+        options += ["--theiler", str(_theiler(theiler))]
     options += ["--surrogates", str(_whole("surrogates", surrogates))]
     seed = _whole("seed", seed)
     if not 0 <= seed < 2**64:
