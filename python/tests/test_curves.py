@@ -104,3 +104,26 @@ def test_bad_arguments_are_refused_naming_the_problem(x, kwargs, error, words):
     with pytest.raises(error) as caught:
         corrsum.curves(x, **kwargs)
     assert words in str(caught.value)
+
+
+@pytest.mark.parametrize("theiler", [0, 1, 10, 996, 997, 5000])
+def test_a_theiler_window_leaves_out_the_pairs_close_in_time(henon, theiler):
+    x = henon[:1000]
+    curve = corrsum.curves(x, [2], delay=2, theiler=theiler)[0]
+    vectors = 1000 - 2 - 1
+    kept = max(vectors - 1 - theiler, 0)
+    assert curve.pairs == kept * (kept + 1) // 2
+    if curve.pairs == 0:
+        assert len(curve.ln_r) == 0
+        return
+    # Every row is a whole number of the remaining pairs, the last all of them.
+    counts = np.exp(curve.ln_c.astype(np.float64)) * curve.pairs
+    assert np.allclose(counts, np.round(counts), rtol=1e-5) and curve.ln_c[-1] == 0
+    full = corrsum.curves(x, [2], delay=2)[0]
+    assert (theiler == 0) == (np.array_equal(curve.ln_c, full.ln_c) and curve.pairs == full.pairs)
+
+
+@pytest.mark.parametrize("theiler,error", [(-1, ValueError), (1.5, TypeError), (None, TypeError)])
+def test_a_bad_theiler_window_is_refused(theiler, error):
+    with pytest.raises(error, match="theiler"):
+        corrsum.curves([1.0, 2.0, 3.0], [1], theiler=theiler)
