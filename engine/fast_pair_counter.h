@@ -11,29 +11,11 @@
 
 #include "engine/correlation_curve.h"
 #include "engine/distance_scale.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/pair_histogram.h"
 #include "engine/series.h"
 
 namespace corrsum {
-
-/// The kernel the counter runs with. On x86-64 the vector width is chosen
-/// at run time from what the processor offers, so one build runs on any
-/// x86-64; aarch64 always has NEON; the scalar kernel runs anywhere. Every
-/// kernel gives the same counts.
-enum class InstructionSet { sse2, avx2, avx512, neon, scalar };
-
-/// Every kernel, the fastest first; bestInstructionSet takes the first
-/// that isSupported.
-inline constexpr InstructionSet kInstructionSetsByPreference[] = {
-    InstructionSet::avx512, InstructionSet::avx2, InstructionSet::sse2, InstructionSet::neon, InstructionSet::scalar};
-
-/// The fastest kernel this build and this processor can run.
-InstructionSet bestInstructionSet();
-/// Whether this build has the kernel and this processor can run it: the
-/// x86 sets on x86-64 only, NEON on aarch64 only, scalar everywhere.
-bool isSupported(InstructionSet set);
-/// "AVX-512", "AVX2", "SSE2", "NEON", "scalar".
-std::string_view nameOf(InstructionSet set);
 
 /// The number of processors in the process's affinity mask (taskset and
 /// container limits included) where the platform has one, else
@@ -112,8 +94,12 @@ std::size_t cellCountsSize(std::size_t jobs);
 class FastPairCounter {
  public:
   /// threads 0: one per available core; instructionSet: the best supported
-  /// (an unsupported one falls back to it). A thread that cannot be started
-  /// leaves its share to the others: count never fails for want of threads.
+  /// (an unsupported one falls back to it). Without an instruction set the
+  /// counter takes the one kKernelVariable names, as
+  /// instructionSetForSetting does: CORRSUM_KERNEL=scalar runs the scalar
+  /// kernel, an unknown or unsupported name the best one. A thread that
+  /// cannot be started leaves its share to the others: count never fails
+  /// for want of threads.
   explicit FastPairCounter(int threads = 0);
   FastPairCounter(int threads, InstructionSet instructionSet);
   ~FastPairCounter();

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -415,6 +417,55 @@ TEST(FastPairCounter, UsesEveryAvailableCoreAndTheBestInstructionSet) {
   EXPECT_EQ(bestInstructionSet(), InstructionSet::neon);
   EXPECT_FALSE(isSupported(InstructionSet::sse2));
 #endif
+}
+
+}  // namespace
+}  // namespace corrsum
+
+namespace corrsum {
+namespace {
+
+// CORRSUM_KERNEL chooses the kernel of a counter built without one: a
+// supported name is honoured, anything else falls back to the best
+// supported kernel, and an explicit constructor argument wins.
+TEST(FastPairCounter, KernelVariableIsHonouredAndFallsBackSafely) {
+  const char* saved = std::getenv(kKernelVariable);
+  const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  const InstructionSet best = bestInstructionSet();
+  struct Case {
+    const char* setting;
+    InstructionSet expected;
+  };
+  std::vector<Case> cases = {{"scalar", InstructionSet::scalar}, {"avx9", best},     {"", best},
+                             {"SCALAR", best},                   {"scalar ", best}};
+  const Case named[] = {{"avx512", InstructionSet::avx512}, {"avx2", InstructionSet::avx2},
+                        {"sse2", InstructionSet::sse2},     {"neon", InstructionSet::neon},
+                        {"scalar", InstructionSet::scalar}};
+  for (const Case& c : named) {
+    ASSERT_EQ(instructionSetNamed(c.setting), c.expected);
+    cases.push_back({c.setting, isSupported(c.expected) ? c.expected : best});
+  }
+  for (const Case& c : cases) {
+    ASSERT_EQ(setenv(kKernelVariable, c.setting, 1), 0);
+    EXPECT_EQ(FastPairCounter(1).instructionSet(), c.expected) << "'" << c.setting << "'";
+    EXPECT_EQ(FastPairCounter(1, InstructionSet::scalar).instructionSet(), InstructionSet::scalar);
+  }
+  // A forced kernel counts like every other.
+  ASSERT_EQ(setenv(kKernelVariable, "scalar", 1), 0);
+  const Series series = makeSeries(Kind::binEdgeTies, 300, 17);
+  std::vector<CountingJob> jobs{{3, prepareScale(extremesOf(series), 3, 0)}};
+  FastPairCounter forced(2);
+  forced.count(series, 2, jobs);
+  PairHistogram histogram;
+  Expected expected;
+  expected.pairs = countPairsReference(series, 3, 2, jobs[0].scale, histogram);
+  expected.counts = accumulateAndSample(histogram);
+  expectSameCounts(jobs[0], expected, "CORRSUM_KERNEL=scalar");
+  if (previous) {
+    setenv(kKernelVariable, previous->c_str(), 1);
+  } else {
+    unsetenv(kKernelVariable);
+  }
 }
 
 }  // namespace
