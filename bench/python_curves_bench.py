@@ -37,7 +37,7 @@ def henon(n):
 
 def bench_count(program):
     done = subprocess.run(
-        [program, "--benchmark_filter=^BM_TenDimensions/1$", "--benchmark_format=json",
+        [program, "--benchmark_filter=^BM_TenDimensions/1/", "--benchmark_format=json",
          "--benchmark_min_time=0.01"],
         capture_output=True, text=True, check=True)
     run = json.loads(done.stdout)["benchmarks"][0]

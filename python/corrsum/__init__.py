@@ -190,8 +190,11 @@ def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None,
     the convergence over ``dims`` and the test against ``surrogates`` IAAFT
     surrogates drawn with ``seed``: the result of ``corrsum-report --series
     FILE --delay DELAY --dims DIMS --json`` for the same values, options
-    alike (theiler is --theiler, None the program's choice; window, min_span, min_pairs and max_c are --window, --min-span,
-    --min-pairs and --max-c; None leaves the program's default)."""
+    alike: theiler, window, min_span, min_pairs and max_c are --theiler,
+    --window, --min-span, --min-pairs and --max-c, each left to the
+    program's default when None.
+
+    The analysis counts many curves; a Ctrl-C is taken when it ends."""
     options = _count_options(dims, delay, threads)
     if theiler is not None:
         options += ["--theiler", str(_theiler(theiler))]
