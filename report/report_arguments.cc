@@ -99,6 +99,7 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   app.add_option("--threads", a.threads, "counting threads (default: every available core)")
       ->check(CLI::Range(0, 1024));
   app.add_flag("--json", a.json, "print one JSON object instead of the table");
+  app.add_flag("--curves", a.curves, "with --json: each dimension's ln r, ln C and local slopes too");
   app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this SVG file");
   app.add_flag("--force", a.force, "let --plot replace an existing file");
   app.add_option("--window", a.analysis.window, "points in the sliding window of the local slopes (odd)")
@@ -130,6 +131,10 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
     return result;
   } catch (const CLI::ParseError& e) {
     result.error = e.what();
+    return result;
+  }
+  if (a.curves && !a.json) {
+    result.error = "--curves needs --json";
     return result;
   }
   if (app.count("--points") > 0) a.points = points;

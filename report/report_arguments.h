@@ -29,6 +29,8 @@ struct ReportArguments {
   std::uint64_t seed = 1;
   int threads = 0;
   bool json = false;
+  /// With --json: each dimension's curve and local slopes too.
+  bool curves = false;
   std::string plotPath;
   bool force = false;
   AnalysisOptions analysis;

@@ -15,6 +15,7 @@
 #include "report/dimension_estimate.h"
 #include "report/progress_display.h"
 #include "report/report_arguments.h"
+#include "report/report_json.h"
 #include "report/report_table.h"
 #include "report/series_analysis.h"
 #include "report/series_file.h"
@@ -89,15 +90,10 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
     analysis = analyseSeries(series.values, options, engine, &progress);
   }
 
-  ReportContent content;
-  content.title = baseName(a.seriesPath) + ": N = " + std::to_string(analysis.length) +
-                  ", T = " + std::to_string(analysis.delay);
-  content.curves = analysis.curves;
-  content.convergence = &analysis.convergence;
-  content.surrogates = &analysis.surrogates;
-  content.lowDimensional = analysis.lowDimensional;
-  content.verdict = analysis.verdict;
-  out += a.json ? formatReportJson(content) : formatReportTable(content);
+  const ReportContent content = seriesReportContent(
+      analysis, baseName(a.seriesPath) + ": N = " + std::to_string(analysis.length) +
+                    ", T = " + std::to_string(analysis.delay));
+  out += a.json ? reportJson(analysis, JsonOptions{a.curves}) : formatReportTable(content);
 
   if (!a.plotPath.empty()) {
     PlotInput plot;
@@ -178,7 +174,12 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   content.convergence = &verdict;
   content.surrogates = &noSurrogates;
   content.verdict = verdictSentence(verdict, noSurrogates);
-  out += a.json ? formatReportJson(content) : formatReportTable(content);
+  if (a.points) {
+    content.length = *a.points;
+    content.delay = *a.delay;
+    content.theiler = 0;
+  }
+  out += a.json ? formatReportJson(content, JsonOptions{a.curves}) : formatReportTable(content);
 
   if (!a.plotPath.empty()) {
     PlotInput plot;

@@ -1,7 +1,5 @@
 #include "report/report_table.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
 
@@ -23,6 +21,20 @@ std::string dimensionNote(const CurveAnalysis& curve) {
             " just below it";
   }
   return note;
+}
+
+ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title) {
+  ReportContent content;
+  content.title = std::move(title);
+  content.curves = analysis.curves;
+  content.convergence = &analysis.convergence;
+  content.surrogates = &analysis.surrogates;
+  content.lowDimensional = analysis.lowDimensional;
+  content.verdict = analysis.verdict;
+  content.length = analysis.length;
+  content.delay = analysis.delay;
+  content.theiler = analysis.theiler;
+  return content;
 }
 
 std::string formatReportTable(const ReportContent& c) {
@@ -56,44 +68,6 @@ std::string formatReportTable(const ReportContent& c) {
   }
   out += "verdict: " + c.verdict + "\n";
   return out;
-}
-
-std::string formatReportJson(const ReportContent& c) {
-  using json = nlohmann::ordered_json;
-  const ConvergenceVerdict& v = *c.convergence;
-  json j;
-  j["converged"] = v.converged();
-  j["D"] = v.converged() ? json(*v.value) : json(nullptr);
-  j["uncertainty"] = v.converged() ? json(v.uncertainty) : json(nullptr);
-  j["low_dimensional"] = c.lowDimensional;
-  j["verdict"] = c.verdict;
-  if (c.surrogates != nullptr && c.surrogates->has_value()) {
-    const SurrogateTest& s = **c.surrogates;
-    json values = json::array();
-    for (const std::optional<double>& d : s.statistics) values.push_back(d ? json(*d) : json(nullptr));
-    j["surrogates"] = {{"kind", "iaaft"}, {"count", s.count}, {"D", values}, {"significant", s.significant}};
-  } else {
-    j["surrogates"] = nullptr;
-  }
-  json dims = json::array();
-  for (const CurveAnalysis& a : c.curves) {
-    json d;
-    d["ndim"] = a.ndim;
-    if (a.estimate) {
-      const DimensionEstimate& e = *a.estimate;
-      d["D"] = e.dimension;
-      d["uncertainty"] = e.uncertainty;
-      d["region"] = {{"ln_r", {e.lnRLow, e.lnRHigh}}, {"C", {e.cLow, e.cHigh}}};
-    } else {
-      d["D"] = nullptr;
-      d["uncertainty"] = nullptr;
-      d["region"] = nullptr;
-    }
-    d["note"] = dimensionNote(a);
-    dims.push_back(d);
-  }
-  j["dimensions"] = dims;
-  return j.dump() + "\n";
 }
 
 }  // namespace corrsum::report

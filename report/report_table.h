@@ -22,7 +22,15 @@ struct ReportContent {
   const std::optional<SurrogateTest>* surrogates = nullptr;
   bool lowDimensional = false;
   std::string verdict;
+  /// The series length, delay and Theiler window behind the curves, when
+  /// known.
+  std::optional<long long> length;
+  std::optional<int> delay;
+  std::optional<int> theiler;
 };
+
+/// The content of a series analysis's report under `title`.
+ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title);
 
 /// The note of one dimension in words: why it has no region, or the
 /// makeup of its uncertainty and whether its local slopes drift.
@@ -33,10 +41,5 @@ std::string dimensionNote(const CurveAnalysis& curve);
 /// then the convergence, the surrogates and the verdict, each on a line of
 /// its own; LF line ends.
 std::string formatReportTable(const ReportContent& content);
-
-/// One JSON object: converged, D, uncertainty (null unless converged),
-/// low_dimensional, verdict, surrogates (null when none were run) and one
-/// entry per dimension with ndim, D, uncertainty, region and note.
-std::string formatReportJson(const ReportContent& content);
 
 }  // namespace corrsum::report

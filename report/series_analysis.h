@@ -48,6 +48,9 @@ struct SurrogateTest {
 struct SeriesAnalysis {
   long long length = 0;
   int delay = 1;
+  /// Pairs of delay vectors whose indices differ by this or less are left
+  /// out of every curve.
+  int theiler = 0;
   /// The data's curves in increasing NDIM.
   std::vector<CurveAnalysis> curves;
   ConvergenceVerdict convergence;

@@ -26,6 +26,13 @@ if [ "$with_report" = 1 ]; then
 ./share/man/man1/corrsum-report.1
 ./share/man/man1/corrsum.1"
 fi
+# With the Python module built (CORRSUM_PYTHON_INSTALL_DIR, _MODULE and the
+# interpreter CORRSUM_PYTHON given), its package lands under the prefix too.
+python_dir=${CORRSUM_PYTHON_INSTALL_DIR:-}
+if [ -n "$python_dir" ]; then
+  expected=$(printf '%s\n' "$expected" "./$python_dir/corrsum/__init__.py" "./$python_dir/corrsum/_plot.py" \
+    "./$python_dir/corrsum/$CORRSUM_PYTHON_MODULE" | LC_ALL=C sort)
+fi
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files differ from the expected ones:
 $installed"
@@ -42,6 +49,14 @@ printf '0\n0.5\n1\n' > "$work/s.tms"
 if [ "$with_report" = 1 ]; then
   run "$prefix/bin/corrsum-report" --help >/dev/null || fail "corrsum-report --help failed"
   run "$prefix/bin/corrsum-report" "$work/c1.dat" >/dev/null || fail "corrsum-report did not read the curve"
+fi
+
+if [ -n "$python_dir" ]; then
+  imported=$(cd "$prefix" && PYTHONPATH="$prefix/$python_dir" "$CORRSUM_PYTHON" -c \
+    'import corrsum; print("corrsum", corrsum.__version__, corrsum.__file__)') ||
+    fail "the installed Python package does not import"
+  [ "$imported" = "$version $prefix/$python_dir/corrsum/__init__.py" ] ||
+    fail "the installed Python package says '$imported', corrsum --version '$version'"
 fi
 
 if ! command -v man >/dev/null; then

@@ -1,11 +1,13 @@
 // What the report prints: the table in NDIM order with notes and the
 // verdict in words, and the JSON object with the promised shape.
 #include "report/report_table.h"
+#include "report/report_json.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <vector>
 
 namespace corrsum::report {
@@ -85,8 +87,10 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   ASSERT_TRUE(j.is_object());
   std::vector<std::string> keys;
   for (const auto& item : j.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"converged", "D", "uncertainty", "low_dimensional", "verdict",
+  EXPECT_EQ(keys, (std::vector<std::string>{"version", "n", "delay", "theiler", "converged", "D", "uncertainty", "low_dimensional", "verdict",
                                             "surrogates", "dimensions"}));
+  EXPECT_EQ(j["version"], CORRSUM_VERSION);
+  EXPECT_TRUE(j["n"].is_null() && j["delay"].is_null() && j["theiler"].is_null());
   EXPECT_EQ(j["converged"], false);
   EXPECT_TRUE(j["D"].is_null());
   EXPECT_TRUE(j["uncertainty"].is_null());
@@ -118,6 +122,28 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   EXPECT_DOUBLE_EQ(k["D"].get<double>(), 1.21);
   EXPECT_DOUBLE_EQ(k["uncertainty"].get<double>(), 0.02);
   EXPECT_TRUE(k["surrogates"].is_null());
+}
+
+TEST(ReportTable, JsonCarriesTheCurvesOnRequest) {
+  Fixture f;
+  f.curves[0].points = {{-2.0, -6.0}, {-1.5, -5.0}, {-1.0, -4.0}};
+  f.curves[0].slopes = {std::nan(""), 2.0, std::nan("")};
+  ReportContent content = f.content();
+  content.length = 5000;
+  content.delay = 2;
+  content.theiler = 7;
+  const nlohmann::json plain = nlohmann::json::parse(formatReportJson(content));
+  EXPECT_EQ(plain["n"], 5000);
+  EXPECT_EQ(plain["delay"], 2);
+  EXPECT_EQ(plain["theiler"], 7);
+  EXPECT_FALSE(plain["dimensions"][0].contains("ln_r"));
+  const nlohmann::json j = nlohmann::json::parse(formatReportJson(content, JsonOptions{true}));
+  const auto& d2 = j["dimensions"][0];
+  EXPECT_EQ(d2["ln_r"], nlohmann::json::parse("[-2.0, -1.5, -1.0]"));
+  EXPECT_EQ(d2["ln_c"], nlohmann::json::parse("[-6.0, -5.0, -4.0]"));
+  // Where the slope window does not fit there is no slope: null, never NaN.
+  EXPECT_EQ(d2["local_slope"], nlohmann::json::parse("[null, 2.0, null]"));
+  EXPECT_TRUE(j["dimensions"][1]["ln_r"].empty());
 }
 
 }  // namespace
