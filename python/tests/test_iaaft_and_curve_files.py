@@ -54,10 +54,10 @@ ROW = " -0.6891631      0.0000000E+00\r\n"
 
 def test_a_curve_file_reads_as_its_distinct_rows(tmp_path):
     path = tmp_path / "c1.dat"
-    path.write_bytes(b"  -5.968695      -5.961508    \r\n" + ROW.encode() * 2 + b"  0.9385604     -4.4703584E-06")
+    path.write_bytes(b"  -5.968695      -5.961508    \r\n" + b"  -5.622121     -4.4703584E-06\r\n" * 2 + ROW.encode())
     ln_r, ln_c = corrsum.read_curve(path)
-    assert ln_r.tolist() == [-5.968695, -0.6891631, 0.9385604]
-    assert ln_c.tolist() == [-5.961508, 0.0, -4.4703584e-06]
+    assert ln_r.tolist() == [-5.968695, -5.622121, -0.6891631]
+    assert ln_c.tolist() == [-5.961508, -4.4703584e-06, 0.0]
     empty = tmp_path / "empty.dat"
     empty.write_bytes(b"")
     assert [a.size for a in corrsum.read_curve(str(empty))] == [0, 0]
