@@ -28,6 +28,8 @@ struct ReportArguments {
   int threads = 0;
   bool json = false;
   std::string plotPath;
+  /// --stp: the space-time separation plot (series mode).
+  std::string stpPath;
   bool force = false;
   AnalysisOptions analysis;
   bool seriesMode() const { return !seriesPath.empty(); }
