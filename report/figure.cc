@@ -517,7 +517,12 @@ RenderedFigure renderPlot(const PlotInput& input, FigureFormat format) {
     cairo_t* cr = cairo_create(scratch);
     std::vector<PlacedText> ignored;
     Page measure(cr, ignored);
-    conclusionLines = measure.wrapped(*input.conclusion, kWidth - 2 * kMargin - 20, kFontSize);
+    // "5 %" stays on one line: the space before a per cent sign does not break.
+    std::string text = *input.conclusion;
+    for (std::size_t at = text.find(" %"); at != std::string::npos; at = text.find(" %", at + 2)) {
+      text.replace(at, 1, "\u00a0");
+    }
+    conclusionLines = measure.wrapped(text, kWidth - 2 * kMargin - 20, kFontSize);
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
   }
