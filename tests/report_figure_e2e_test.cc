@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,6 +123,23 @@ TEST(ReportFigureRun, AFileSizeLimitFailsTheWriteWithoutLeavingAPart) {
   const ProgramResult rerun = runReport(dir, withSeries({"--plot", "f.svg"}));
   EXPECT_EQ(rerun.exitStatus, 0) << rerun.err;
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"f.svg", "h.tms"}));
+}
+
+TEST(ReportFigureRun, AnInterruptEndsTheRunAsTheSignalWouldAndWritesNothing) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    TempDir dir;
+    dir.write("h.tms", seriesText(henonSeries(20000)));
+    ProgramOptions options;
+    options.executable = CORRSUM_REPORT_EXECUTABLE;
+    options.arguments = {"--series", "h.tms", "--delay", "1", "--dims", "1..8", "--plot", "f.svg", "--stp", "s.png"};
+    RunningProgram run("", dir.path(), options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.sendSignal(signal);
+    const ProgramResult result = run.finish();
+    EXPECT_EQ(result.signal, signal) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"h.tms"});
+  }
 }
 
 }  // namespace
