@@ -374,6 +374,10 @@ RenderedFigure rendered(FigureFormat format, double height, const std::string& t
       break;
     case FigureFormat::kPdf:
       surface = cairo_pdf_surface_create_for_stream(appendBytes, &figure.bytes, figure.width, figure.height);
+      // No creation date: the same figure gives the same bytes.
+      if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
+      }
       break;
     case FigureFormat::kPng:
       surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(figure.width),

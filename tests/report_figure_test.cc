@@ -321,6 +321,7 @@ TEST(ReportFigure, PdfIsOnePageOfTheFiguresSize) {
   const std::string box = "/MediaBox [ 0 0 900 " + std::to_string(static_cast<int>(pdf.height)) + " ]";
   EXPECT_NE(pdf.bytes.find(box), std::string::npos) << box;
   EXPECT_NE(pdf.bytes.find("/Count 1"), std::string::npos);
+  EXPECT_EQ(renderPlot(twoCurves(), FigureFormat::kPdf).bytes, pdf.bytes);  // no date or other run state
 }
 
 TEST(ReportFigure, SpaceTimePlotCarriesContoursAndTheTheilerWindow) {
