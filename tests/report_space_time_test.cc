@@ -32,22 +32,18 @@ TEST(ReportSpaceTime, ARampPutsEveryPairAtDtTimesRootM) {
 }
 
 TEST(ReportSpaceTime, ContoursPickTheSmallestDistanceHoldingTheShare) {
-  // m = 1, T = 1, dt = 1 over 0 0 0 .. 0 1 (the last step alone is 1):
-  // 1 of n pairs at distance 1, so every contour up to 50 % is 0, but with
-  // 100 pairs the 1 % contour holds 1 pair: still 0.
-  std::vector<float> x(401, 0.0f);
-  x.back() = 1.0f;
+  // x(i) = 0, 1, 3, 6, 10, ..: at dt = 1 (m = 1) the 400 pairs lie at 1,
+  // 2, .., 400, so p % of them lie within 4 p: 4, 20, 40 and 200.
+  std::vector<float> x{0.0f};
+  for (int step = 1; step <= 400; ++step) x.push_back(x.back() + static_cast<float>(step));
   std::string why;
   const std::optional<SpaceTimeSeparation> s = spaceTimeSeparation(x, 1, 1, why);
-  ASSERT_TRUE(s);
-  for (const std::vector<double>& c : s->distances) EXPECT_EQ(c[0], 0.0);
-  // Every pair but one at 1: the 1 % contour of 400 pairs (4 pairs) is 1.
-  std::vector<float> alternating;
-  for (int i = 0; i < 401; ++i) alternating.push_back(static_cast<float>(i % 2));
-  const std::optional<SpaceTimeSeparation> a = spaceTimeSeparation(alternating, 1, 1, why);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->distances[0][0], 1.0);  // dt = 1: all pairs at 1
-  EXPECT_EQ(a->distances[3][1], 0.0);  // dt = 2: all pairs at 0
+  ASSERT_TRUE(s) << why;
+  const double expected[] = {4.0, 20.0, 40.0, 200.0};
+  for (std::size_t c = 0; c < kSpaceTimePercents.size(); ++c) EXPECT_EQ(s->distances[c][0], expected[c]);
+  // At dt = 2 the 399 pairs lie at 3, 5, .., 799: 1 % of them is 3.99
+  // pairs, so four are needed (the fourth lies at 9).
+  EXPECT_EQ(s->distances[0][1], 9.0);
 }
 
 TEST(ReportSpaceTime, WhiteNoiseGivesFlatContours) {
