@@ -100,8 +100,9 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
       ->check(CLI::Range(0, 1024));
   app.add_flag("--json", a.json, "print one JSON object instead of the table");
   app.add_flag("--curves", a.curves, "with --json: each dimension's ln r, ln C and local slopes too");
-  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this SVG file");
-  app.add_flag("--force", a.force, "let --plot replace an existing file");
+  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this .svg, .png or .pdf file");
+  app.add_option("--stp", a.stpPath, "draw the space-time separation plot into this .svg, .png or .pdf file");
+  app.add_flag("--force", a.force, "let --plot and --stp replace an existing file");
   app.add_option("--window", a.analysis.window, "points in the sliding window of the local slopes (odd)")
       ->capture_default_str()
       ->check(CLI::Range(3, 1001) & CLI::Validator(
@@ -143,6 +144,11 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
     result.error = std::move(message);
     return result;
   };
+  for (const char* option : {"--plot", "--stp"}) {
+    if (app.count(option) > 0 && (option[2] == 'p' ? a.plotPath : a.stpPath).empty()) {
+      return fail(std::string(option) + ": the figure's file name is empty");
+    }
+  }
 
   std::optional<std::vector<int>> givenDims;
   if (app.count("--dims") > 0) {
@@ -160,7 +166,7 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
     result.arguments = std::move(a);
     return result;
   }
-  for (const char* option : {"--surrogates", "--seed", "--column"}) {
+  for (const char* option : {"--surrogates", "--seed", "--column", "--stp"}) {
     if (app.count(option) > 0) return fail(std::string(option) + " needs --series");
   }
   if (a.files.empty()) return fail("no curve file given (and no --series)");

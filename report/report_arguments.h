@@ -32,6 +32,8 @@ struct ReportArguments {
   /// With --json: each dimension's curve and local slopes too.
   bool curves = false;
   std::string plotPath;
+  /// --stp: the space-time separation plot (series mode).
+  std::string stpPath;
   bool force = false;
   AnalysisOptions analysis;
   bool seriesMode() const { return !seriesPath.empty(); }

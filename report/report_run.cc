@@ -7,19 +7,23 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "engine/pair_counter.h"
 #include "report/convergence.h"
 #include "report/curve_file.h"
 #include "report/dimension_estimate.h"
+#include "report/figure.h"
+#include "report/figure_file.h"
 #include "report/progress_display.h"
 #include "report/report_arguments.h"
 #include "report/report_json.h"
 #include "report/report_table.h"
 #include "report/series_analysis.h"
 #include "report/series_file.h"
-#include "report/svg_plot.h"
+#include "report/space_time.h"
 #include "textio/input_bytes.h"
 
 namespace corrsum::report {
@@ -34,17 +38,11 @@ std::string baseName(const std::string& path) {
 
 // Writes the figure into a file this run creates; an existing file is
 // replaced only when the user said --force.
-bool writeFigure(const std::string& path, const std::string& svg, bool force, std::string& err) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), force ? "wb" : "wbx");
-  bool ok = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-  const int error = errno;
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) {
-    err += std::string(kProgram) + path + ": cannot write the figure: " +
-           (error != 0 ? std::strerror(error) : "unknown error") + "\n";
-  }
-  return ok;
+bool writeFigure(const std::string& path, const RenderedFigure& figure, bool force, std::string& err) {
+  const std::optional<std::string> failure =
+      figure.error.empty() ? writeFigureFile(path, figure.bytes, force) : std::optional<std::string>(figure.error);
+  if (failure) err += std::string(kProgram) + path + ": " + *failure + "\n";
+  return !failure;
 }
 
 std::vector<PlotCurve> plotCurvesOf(const std::vector<CurveAnalysis>& curves) {
@@ -84,10 +82,13 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   options.analysis = a.analysis;
   CurveEngine engine(a.threads);
   CountProgress progress;
+  AnalysisStage stage;
   SeriesAnalysis analysis;
   {
-    ProgressDisplay display(progressFd, progress, pairsToCount(static_cast<long long>(series.values.size()), options));
-    analysis = analyseSeries(series.values, options, engine, &progress);
+    ProgressDisplay display(progressFd, progress, stage, pairsToCount(static_cast<long long>(series.values.size()), options),
+                            ProgressDisplay::shows(progressFd) ? measurePairRate(engine, series.values, options)
+                                                               : std::nullopt);
+    analysis = analyseSeries(series.values, options, engine, &progress, &stage);
   }
 
   const ReportContent content = seriesReportContent(
@@ -118,7 +119,22 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
       }
     }
     if (analysis.convergence.converged()) plot.convergedValue = analysis.convergence.value;
-    if (!writeFigure(a.plotPath, renderPlotSvg(plot), a.force, err)) return kExitBadInput;
+    plot.conclusion = content.verdict;
+    if (!writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err)) return kExitBadInput;
+  }
+  if (!a.stpPath.empty()) {
+    SpaceTimePlotInput stp;
+    stp.title = content.title + ", NDIM " + std::to_string(largest) + ": space-time separation";
+    std::string why;
+    std::optional<SpaceTimeSeparation> separation = spaceTimeSeparation(series.values, largest, *a.delay, why);
+    if (!separation) {
+      err += std::string(kProgram) + a.seriesPath + ": " + why + "\n";
+      return kExitBadInput;
+    }
+    stp.separation = std::move(*separation);
+    if (!writeFigure(a.stpPath, renderSpaceTimePlot(stp, *figureFormatOf(a.stpPath)), a.force, err)) {
+      return kExitBadInput;
+    }
   }
   return kExitReported;
 }
@@ -186,7 +202,8 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
     plot.title = content.title;
     plot.curves = plotCurvesOf(analyses);
     if (verdict.converged()) plot.convergedValue = verdict.value;
-    if (!writeFigure(a.plotPath, renderPlotSvg(plot), a.force, err)) return kExitBadInput;
+    plot.conclusion = content.verdict;
+    if (!writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err)) return kExitBadInput;
   }
   return kExitReported;
 }
@@ -205,12 +222,15 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
   }
   const ReportArguments& a = *parsed.arguments;
   // Refused before any work: corrsum never overwrites a file, nor does its
-  // report unless told to.
-  std::error_code ec;
-  if (!a.plotPath.empty() && !a.force && std::filesystem::symlink_status(a.plotPath, ec).type() !=
-                                             std::filesystem::file_type::not_found) {
-    err += std::string(kProgram) + a.plotPath + ": exists; --plot replaces a file only with --force\n";
-    return kExitUsage;
+  // report unless told to, and never one of its inputs.
+  const std::vector<std::string> inputs = a.seriesMode() ? std::vector<std::string>{a.seriesPath} : a.files;
+  for (const auto& [option, path, other] : {std::tuple{"--plot", a.plotPath, a.stpPath},
+                                            std::tuple{"--stp", a.stpPath, a.plotPath}}) {
+    if (path.empty()) continue;
+    if (const std::optional<std::string> refusal = figurePathRefusal(option, path, inputs, other, a.force)) {
+      err += std::string(kProgram) + *refusal + "\n";
+      return kExitUsage;
+    }
   }
   return a.seriesMode() ? reportSeries(a, out, err, progressFd) : reportCurveFiles(a, out, err);
 }

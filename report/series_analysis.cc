@@ -50,7 +50,7 @@ std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
 }
 
 SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveEngine& engine,
-                             CountProgress* progress) {
+                             CountProgress* progress, AnalysisStage* stage) {
   SeriesAnalysis result;
   result.length = static_cast<long long>(values.size());
   result.delay = options.delay;
@@ -62,6 +62,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   const std::size_t piece = values.size() / kSegments;
   std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
   for (int k = 0; k < kSegments; ++k) {
+    if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
     const std::vector<SeriesCurve> curves =
         engine.curves(values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, dims, progress);
     for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
@@ -81,6 +82,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     std::mt19937_64 generator(options.seed);
     IaaftGenerator iaaft(values);
     for (int s = 0; s < options.surrogates; ++s) {
+      if (stage) stage->set(AnalysisStage::kSurrogates, s + 1, options.surrogates);
       const std::vector<float> surrogate = iaaft.next(generator);
       std::vector<CurveAnalysis> curves =
           analyseCurves(engine.curves(surrogate, options.delay, result.convergence.compared, progress),

@@ -11,6 +11,7 @@
 
 #include "report/convergence.h"
 #include "report/dimension_estimate.h"
+#include "report/progress_display.h"
 #include "report/series_curves.h"
 
 namespace corrsum::report {
@@ -71,8 +72,9 @@ std::int64_t pairsToCount(long long length, const SeriesOptions& options);
 /// Analyses `values` (at most CurveEngine's capacity). The surrogates are
 /// drawn from one std::mt19937_64 seeded with options.seed, one after the
 /// other, so the result depends on the seed only, never on the threads.
+/// `stage`, when given, follows the stages for a progress display.
 SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveEngine& engine,
-                             CountProgress* progress = nullptr);
+                             CountProgress* progress = nullptr, AnalysisStage* stage = nullptr);
 
 /// The overall verdict in words from the convergence and, when run, the
 /// surrogate test.

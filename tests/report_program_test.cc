@@ -70,8 +70,7 @@ TEST(ReportProgram, ReportsTheCurvesOfARealRunInNdimOrderAndDrawsTheFigure) {
   const std::string svg = readFile(dir / "curves.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-  EXPECT_NE(svg.find(">NDIM 4<"), std::string::npos);
-  EXPECT_NE(svg.find("curve files: N = 2000, T = 1"), std::string::npos);
+  EXPECT_NE(svg.find("<title>curve files: N = 2000, T = 1</title>"), std::string::npos);
 }
 
 TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
@@ -109,7 +108,6 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
   EXPECT_EQ(lines[10].rfind("surrogates: D of the data 1.2", 0), 0u) << lines[10];
   const std::string svg = readFile(dir / "h.svg");
   EXPECT_NE(svg.find(">henon.tms: N = 3000, T = 1<"), std::string::npos);
-  EXPECT_NE(svg.find("IAAFT surrogates, NDIM 2 to 5"), std::string::npos);
 }
 
 TEST(ReportProgram, HelpVersionAndCommandLineErrors) {
