@@ -202,7 +202,8 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   content.files = files;
   content.convergence = &verdict;
   content.surrogates = &noSurrogates;
-  content.verdict = verdictSentence(verdict, noSurrogates);
+  content.conclusion = conclude(verdict, noSurrogates, nullptr, nullptr);
+  content.verdict = verdictSentence(content.conclusion, verdict, noSurrogates, nullptr, nullptr, 0);
   if (a.points) {
     content.length = *a.points;
     content.delay = *a.delay;
