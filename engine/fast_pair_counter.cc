@@ -64,6 +64,7 @@ struct Level {
   std::int32_t m = 0;
   double rat = 0.0;
   std::int64_t last = 0;  // L of this dimension
+  int id = 0;             // its place before sorting, which the jobs refer to
 };
 
 struct ThreadTables {
@@ -97,6 +98,10 @@ struct PassPlan {
   std::atomic<int>* nextChunk = nullptr;
   const std::uint64_t* chunkPairs = nullptr;  // pairs of every level in chunk c
   CountingProgress* progress = nullptr;
+
+  // Checked before each lag: a lag of the longest series takes well under
+  // a second, so a cancelled count stops within a fraction of one.
+  bool cancelled() const { return progress != nullptr && progress->cancel.load(std::memory_order_relaxed); }
 };
 
 // The per-width primitives the kernel is written over. A pack of kLanes
@@ -222,6 +227,8 @@ struct Kernel {
       const int chunk = plan.nextChunk->fetch_add(1, std::memory_order_relaxed);
       if (chunk >= plan.chunkCount) break;
       for (std::int64_t h = plan.chunkStarts[chunk]; h < plan.chunkStarts[chunk + 1]; ++h) {
+        // The tables of a cancelled count are thrown away unflushed.
+        if (plan.cancelled()) return;
         int active = plan.levelCount;
         while (active > 0 && levels[active - 1].last <= h) --active;
         if (active == 0) continue;
@@ -329,13 +336,13 @@ KernelEntry kernelFor(InstructionSet set) {
   return {countChunksScalar, cellBatchScalar};
 }
 
-// Splits lags 1 .. L - 1 of the widest level into chunks of about equal
-// work. Lag h costs, for each level, its L - h pairs there times the
+// Splits lags first .. end - 1 of the widest level into chunks of about
+// equal work. Lag h costs, for each level, its L - h pairs there times the
 // components that level adds plus the binning. pairs[c] is the number of
 // pairs of every level in chunk c, for the progress of the count.
-void planChunks(const std::vector<Level>& levels, int chunkTarget, std::vector<std::int64_t>& starts,
+void planChunks(const std::vector<Level>& levels, LagRange lags, int chunkTarget, std::vector<std::int64_t>& starts,
                 std::vector<std::uint64_t>& pairs) {
-  const std::int64_t lastReference = levels[0].last - 1;
+  const std::int64_t lastReference = lags.end - 1;
   auto work = [&](std::int64_t j) {
     double w = 0.0;
     std::int32_t previousM = 0;
@@ -346,12 +353,12 @@ void planChunks(const std::vector<Level>& levels, int chunkTarget, std::vector<s
     return w;
   };
   double total = 0.0;
-  for (std::int64_t j = 1; j <= lastReference; ++j) total += work(j);
+  for (std::int64_t j = lags.first; j <= lastReference; ++j) total += work(j);
   starts.clear();
-  starts.push_back(1);
+  starts.push_back(lags.first);
   const double share = total / chunkTarget;
   double running = 0.0;
-  for (std::int64_t j = 1; j <= lastReference; ++j) {
+  for (std::int64_t j = lags.first; j <= lastReference; ++j) {
     running += work(j);
     if (running >= share * static_cast<double>(starts.size()) && j < lastReference) starts.push_back(j + 1);
   }
@@ -431,7 +438,9 @@ struct FastPairCounter::Workspace {
   std::vector<Level> levels;
   std::vector<std::int64_t> chunkStarts;
   std::vector<std::uint64_t> chunkPairs;
-  std::vector<std::int64_t> merged;
+  std::vector<int> jobLevel;  // each job's level by its unsorted index, -1 for none
+  std::vector<int> sortedOf;  // a level's place after sorting, by its unsorted index
+  std::vector<std::int64_t> jobCells;
   std::vector<std::thread> workers;
 };
 
@@ -444,38 +453,102 @@ FastPairCounter::FastPairCounter(int threads, InstructionSet instructionSet)
 
 FastPairCounter::~FastPairCounter() = default;
 
-void FastPairCounter::count(const Series& series, std::int32_t t, std::span<CountingJob> jobs,
-                            CountingProgress* progress) {
+std::size_t cellCountsSize(std::size_t jobs) { return jobs * static_cast<std::size_t>(kDistanceCells); }
+
+LagRange lagsOfShare(std::int64_t last, std::int64_t theiler, PassShare share) {
+  const std::int64_t w = std::max<std::int64_t>(theiler, 0);
+  if (share.parts < 1 || share.share < 0 || share.share >= share.parts || w >= last - 1) return {};
+  const PairCount total = pairsOf(last, w);
+  // The first lag h in w + 1 .. last whose pairs before it, total less the
+  // pairs of lags h and above, reach floor(k total / parts); the quotient
+  // is formed in two parts so that nothing overflows.
+  auto firstLagOf = [&](std::int64_t k) {
+    const std::int64_t parts = share.parts;
+    const std::int64_t target = total / parts * k + total % parts * k / parts;
+    std::int64_t lo = w + 1;
+    std::int64_t hi = last;
+    while (lo < hi) {
+      const std::int64_t h = lo + (hi - lo) / 2;
+      if (total - pairsOf(last, h - 1) >= target) {
+        hi = h;
+      } else {
+        lo = h + 1;
+      }
+    }
+    return lo;
+  };
+  return {firstLagOf(share.share), firstLagOf(share.share + 1)};
+}
+
+void countsFromCells(std::span<const std::int64_t> cells, std::int32_t n, std::int32_t t, std::int64_t theiler,
+                     std::span<CountingJob> jobs) {
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    CountingJob& job = jobs[j];
+    job.pairs = pairsOf(lastPairedVector(n, job.m, t), theiler);
+    job.counts = {};
+    if (job.pairs > 0 && job.scale.formsBins() && cells.size() >= cellCountsSize(j + 1))
+      job.counts = sampledCountsFromCells(cells.data() + cellCountsSize(j));
+  }
+}
+
+bool FastPairCounter::count(const Series& series, std::int32_t t, std::span<CountingJob> jobs,
+                            CountingProgress* progress, std::int64_t theiler) {
+  Workspace& ws = *workspace_;
+  ws.jobCells.resize(cellCountsSize(jobs.size()));
+  const bool complete = countCells(series, t, jobs, theiler, PassShare{}, ws.jobCells, progress);
+  countsFromCells(ws.jobCells, series.count, t, theiler, jobs);
+  return complete;
+}
+
+bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span<const CountingJob> jobs,
+                                 std::int64_t theiler, PassShare share, std::span<std::int64_t> cells,
+                                 CountingProgress* progress) {
   Workspace& ws = *workspace_;
   if (progress != nullptr) {
     progress->done.store(0, std::memory_order_relaxed);
     progress->total.store(0, std::memory_order_relaxed);
   }
-  // One level per distinct (m, Rat) with pairs to count.
+  std::fill(cells.begin(), cells.end(), 0);
+  if (cells.size() != cellCountsSize(jobs.size()) || share.parts < 1 || share.share < 0 ||
+      share.share >= share.parts)
+    return false;
+  // One level per distinct (m, Rat) with pairs to count; each job keeps
+  // the index of its level, so the cells go back to it by index.
   ws.levels.clear();
-  for (CountingJob& job : jobs) {
-    job.counts = {};
+  ws.jobLevel.assign(jobs.size(), -1);
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const CountingJob& job = jobs[j];
     const std::int64_t last = lastPairedVector(series.count, job.m, t);
-    job.pairs = pairsOf(last);
-    if (job.pairs == 0 || !job.scale.formsBins()) continue;
-    const Level level{job.m, static_cast<double>(job.scale.rat), last};
-    const bool known = std::any_of(ws.levels.begin(), ws.levels.end(),
-                                   [&](const Level& l) { return l.m == level.m && l.rat == level.rat; });
-    if (!known) ws.levels.push_back(level);
+    if (pairsOf(last, theiler) == 0 || !job.scale.formsBins()) continue;
+    const Level level{job.m, static_cast<double>(job.scale.rat), last, static_cast<int>(ws.levels.size())};
+    const auto known = std::find_if(ws.levels.begin(), ws.levels.end(),
+                                    [&](const Level& l) { return l.m == level.m && l.rat == level.rat; });
+    if (known != ws.levels.end()) {
+      ws.jobLevel[j] = known->id;
+    } else {
+      ws.jobLevel[j] = level.id;
+      ws.levels.push_back(level);
+    }
   }
-  if (ws.levels.empty()) return;
-  std::sort(ws.levels.begin(), ws.levels.end(), [](const Level& a, const Level& b) { return a.m < b.m; });
+  const bool cancelledBefore = progress != nullptr && progress->cancel.load();
+  if (ws.levels.empty()) return !cancelledBefore;
+  std::stable_sort(ws.levels.begin(), ws.levels.end(), [](const Level& a, const Level& b) { return a.m < b.m; });
   const int levelCount = static_cast<int>(ws.levels.size());
+  std::vector<int>& sortedOf = ws.sortedOf;
+  sortedOf.assign(ws.levels.size(), 0);
+  for (int g = 0; g < levelCount; ++g) sortedOf[static_cast<std::size_t>(ws.levels[static_cast<std::size_t>(g)].id)] = g;
+  const LagRange lags = lagsOfShare(ws.levels[0].last, theiler, share);
+  if (lags.first >= lags.end || cancelledBefore) return !cancelledBefore;
   const std::int32_t mMax = ws.levels.back().m;
 
   // x(0) .. x(n), then zeros as far as the last tile of a strip reads.
   const auto n = static_cast<std::size_t>(series.count);
   ws.values.assign(n + 1 + 2 * kWidestTile, 0.0);
   std::copy(series.values.begin(), series.values.begin() + static_cast<std::ptrdiff_t>(n + 1), ws.values.begin());
-  const int threadCount = static_cast<int>(std::min<std::int64_t>(threads_, ws.levels[0].last - 1));
+  const int threadCount = static_cast<int>(std::min<std::int64_t>(threads_, lags.end - lags.first));
   // At least 256 chunks, so that a long count reports its progress in
   // steps of well under one per cent.
-  planChunks(ws.levels, std::max(threadCount * 32, 256), ws.chunkStarts, ws.chunkPairs);
+  planChunks(ws.levels, lags, std::max(threadCount * 32, 256), ws.chunkStarts, ws.chunkPairs);
   if (progress != nullptr) {
     std::uint64_t total = 0;
     for (std::uint64_t pairs : ws.chunkPairs) total += pairs;
@@ -529,19 +602,18 @@ void FastPairCounter::count(const Series& series, std::int32_t t, std::span<Coun
   }
   countChunks(plan, ws.tables[0]);
   for (std::thread& worker : ws.workers) worker.join();
+  ws.workers.clear();
+  if (plan.cancelled()) return false;
 
-  ws.merged.assign(kDistanceCells, 0);
-  for (int g = 0; g < levelCount; ++g) {
-    std::fill(ws.merged.begin(), ws.merged.end(), 0);
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    if (ws.jobLevel[j] < 0) continue;
+    const auto g = static_cast<std::size_t>(sortedOf[static_cast<std::size_t>(ws.jobLevel[j])]);
+    std::int64_t* out = cells.data() + cellCountsSize(j);
     for (const ThreadTables& tables : ws.tables)
-      for (int cell = 0; cell < kDistanceCells; ++cell)
-        ws.merged[static_cast<std::size_t>(cell)] +=
-            tables.totals[static_cast<std::size_t>(g) * kDistanceCells + static_cast<std::size_t>(cell)];
-    const SampledCounts counts = sampledCountsFromCells(ws.merged.data());
-    const Level& level = ws.levels[static_cast<std::size_t>(g)];
-    for (CountingJob& job : jobs)
-      if (job.pairs > 0 && job.m == level.m && static_cast<double>(job.scale.rat) == level.rat) job.counts = counts;
+      for (std::size_t cell = 0; cell < static_cast<std::size_t>(kDistanceCells); ++cell)
+        out[cell] += tables.totals[g * kDistanceCells + cell];
   }
+  return true;
 }
 
 }  // namespace corrsum
