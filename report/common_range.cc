@@ -69,9 +69,8 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
     low = std::max(low, stretch->first);
     high = std::min(high, stretch->second);
   }
-  if (!(high - low >= options.minSpan)) {
-    range.reason = "the compared dimensions share a usable stretch of " + fixedText(std::max(high - low, 0.0), 2) +
-                   " in ln r, less than " + fixedText(options.minSpan, 2);
+  if (!(high > low)) {
+    range.reason = "the compared dimensions share no usable stretch of ln r";
     return range;
   }
   range.usableLow = low;
@@ -96,7 +95,7 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
   double sxx = 0.0;
   for (const CurveAnalysis& c : curves) sxx += (c.ndim - meanM) * (c.ndim - meanM);
   std::size_t start = 0;  // the first grid point above the noise scale
-  bool anyNoise = false;
+  std::size_t defined = 0, noisy = 0;
   for (std::size_t i = 0; i < n; ++i) {
     double meanS = 0.0;
     for (std::size_t d = 0; d < k; ++d) meanS += slopes[d][i];
@@ -105,16 +104,22 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
     for (std::size_t d = 0; d < k; ++d) sxy += (curves[d].ndim - meanM) * (slopes[d][i] - meanS);
     const double rise = sxy / sxx;
     // NaN (a slope missing) counts as noise-free: it is no evidence.
+    if (std::isfinite(rise)) ++defined;
     if (rise > kNoiseRise) {
-      anyNoise = true;
+      ++noisy;
       start = i + 1;
       range.noiseLnR = grid[i];
     }
   }
-  if (anyNoise && start >= n) {
+  if (defined > 0 && noisy == defined) {
     range.noiseEverywhere = true;
     range.reason = "the local slopes rise with NDIM (by more than " + fixedText(kNoiseRise, 1) +
                    " per dimension) at every scale from ln r = " + fixedText(low, 2) + " to " + fixedText(high, 2);
+    return range;
+  }
+  if (!(high - low >= options.minSpan)) {
+    range.reason = "the compared dimensions share a usable stretch of " + fixedText(std::max(high - low, 0.0), 2) +
+                   " in ln r, less than " + fixedText(options.minSpan, 2);
     return range;
   }
   if (n == 0 || !(grid.back() - grid[start] >= options.minSpan)) {

@@ -22,6 +22,7 @@ std::optional<double> slopeOver(std::span<const CurvePoint> points, double lo, d
 
 CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const AnalysisOptions& options) {
   CurveAnalysis a;
+  a.pairs = pairs;
   for (const CurvePoint& p : rows) {
     if (std::isfinite(p.lnR) && std::isfinite(p.lnC)) a.points.push_back(p);
   }

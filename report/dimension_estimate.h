@@ -80,6 +80,8 @@ struct AnalysisOptions {
 /// Everything the report shows of one curve.
 struct CurveAnalysis {
   int ndim = 0;
+  /// The pairs behind the curve.
+  double pairs = 0.0;
   /// The rows with finite ln r and ln C, each repeated row kept once.
   std::vector<CurvePoint> points;
   std::vector<double> slopes;

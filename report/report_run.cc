@@ -20,6 +20,7 @@
 #include "report/report_json.h"
 #include "report/report_table.h"
 #include "report/series_analysis.h"
+#include "report/series_checks.h"
 #include "report/series_file.h"
 #include "report/svg_plot.h"
 
@@ -49,6 +50,13 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& rea
   }
   bytes = std::move(content).str();
   return true;
+}
+
+// A value as %g writes it: "1.5", "3e+38".
+std::string shortText(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+  return buffer;
 }
 
 std::string baseName(const std::string& path) {
@@ -93,11 +101,25 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
     err += std::string(kProgram) + a.seriesPath + ": " + *refusal + "\n";
     return kExitBadInput;
   }
+  // A series that does not vary, or whose spread single precision cannot
+  // hold, has no distance scale: say so rather than describe its curves.
+  const auto [lowest, highest] = std::minmax_element(series.values.begin(), series.values.end());
+  if (*lowest == *highest) {
+    err += std::string(kProgram) + a.seriesPath + ": the series has no spread: all " +
+           std::to_string(series.values.size()) + " values are " + shortText(*lowest) + "\n";
+    return kExitBadInput;
+  }
+  if (!std::isfinite(*highest - *lowest)) {
+    err += std::string(kProgram) + a.seriesPath + ": the values run from " + shortText(*lowest) + " to " +
+           shortText(*highest) + ": their differences overflow the distance scale (single precision)\n";
+    return kExitBadInput;
+  }
+  const int theiler = a.theiler ? *a.theiler : defaultTheilerWindow(series.values);
   const int largest = a.dims.back();
-  if (lastPairedVector(static_cast<std::int32_t>(series.values.size()), largest, *a.delay) < 2) {
+  if (lastPairedVector(static_cast<std::int32_t>(series.values.size()), largest, *a.delay) < 2 + theiler) {
     err += std::string(kProgram) + a.seriesPath + ": " + std::to_string(series.values.size()) +
            " values are too few for NDIM " + std::to_string(largest) + " with T = " + std::to_string(*a.delay) +
-           "\n";
+           (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string()) + "\n";
     return kExitBadInput;
   }
 
@@ -105,6 +127,7 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   options.delay = *a.delay;
   options.dims = a.dims;
   options.surrogates = a.surrogates;
+  options.theiler = theiler;
   options.seed = a.seed;
   options.analysis = a.analysis;
   CurveEngine engine(a.threads);
@@ -130,7 +153,8 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
           // Only where the slope window holds enough pairs, as for the
           // data: the sparse bottom of a surrogate's curve says nothing.
           const double pairs = static_cast<double>(
-              pairsOf(lastPairedVector(static_cast<std::int32_t>(analysis.length), c.ndim, analysis.delay)));
+              pairsOf(lastPairedVector(static_cast<std::int32_t>(analysis.length), c.ndim, analysis.delay),
+                      analysis.theiler));
           PlotSlopes slopes{c.ndim, c.points, c.slopes};
           const std::size_t half = static_cast<std::size_t>(a.analysis.window / 2);
           for (std::size_t i = 0; i < slopes.slopes.size(); ++i) {

@@ -60,16 +60,14 @@ std::string formatReportTable(const ReportContent& c) {
     out += line;
   }
   out += "\n";
-  if (c.theiler || c.range != nullptr) {
+  if (c.range != nullptr) {
     std::string scales = "scales:";
-    if (c.theiler) scales += " pairs closer than " + std::to_string(*c.theiler + 1) + " steps in time left out (Theiler window " + std::to_string(*c.theiler) + ")" + (c.range != nullptr ? ";" : "");
-    if (c.range != nullptr) {
-      scales += c.range->noiseLnR ? " noise below ln r = " + fixedText(*c.range->noiseLnR, 2)
-                                  : std::string(" no noise scale found");
-      scales += c.range->low ? "; common range ln r = " + fixedText(*c.range->low, 2) + " .. " +
-                                   fixedText(*c.range->high, 2)
-                             : "; no common range: " + c.range->reason;
-    }
+    if (c.theiler) scales += " Theiler window " + std::to_string(*c.theiler) + ";";
+    scales += c.range->noiseLnR ? " noise below ln r = " + fixedText(*c.range->noiseLnR, 2)
+                                : std::string(" no noise scale found");
+    scales += c.range->low ? "; common range ln r = " + fixedText(*c.range->low, 2) + " .. " +
+                                 fixedText(*c.range->high, 2)
+                           : "; no common range: " + c.range->reason;
     out += scales + "\n";
   }
   if (c.stationarity != nullptr) out += "stationarity: " + c.stationarity->note + "\n";

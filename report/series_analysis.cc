@@ -20,13 +20,11 @@ std::vector<int> sortedDims(std::vector<int> dims) {
 // left out.
 std::vector<SeriesCurve> countCurves(CurveEngine& engine, std::span<const float> values, int delay, int theiler,
                                      std::span<const int> dims, CountProgress* progress) {
-  (void)theiler;
-  return engine.curves(values, delay, dims, progress);
+  return engine.curves(values, delay, dims, theiler, progress);
 }
 
 std::int64_t pairsOfCount(std::int64_t length, int delay, int theiler, std::span<const int> dims) {
-  (void)theiler;
-  return pairsOfPass(length, delay, dims);
+  return pairsOfPass(length, delay, dims, theiler);
 }
 
 std::vector<CurveAnalysis> analyseCurves(const std::vector<SeriesCurve>& curves, const AnalysisOptions& options) {
@@ -40,28 +38,19 @@ std::vector<CurveAnalysis> analyseCurves(const std::vector<SeriesCurve>& curves,
   return out;
 }
 
-// The least-squares slope of ln C over [lo, hi], or over the lowest three
-// points from lo up when fewer lie inside (a sparse curve still has a
-// value for the statistic).
-std::optional<double> rangeSlope(const std::vector<CurvePoint>& points, double lo, double hi) {
-  std::size_t first = points.size(), last = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (points[i].lnR >= lo && points[i].lnR <= hi) {
-      first = std::min(first, i);
-      last = i;
-    }
-  }
-  if (first == points.size() || last < first + 2) {
-    const auto from = std::lower_bound(points.begin(), points.end(), lo,
-                                       [](const CurvePoint& p, double x) { return p.lnR < x; });
-    std::size_t start = static_cast<std::size_t>(from - points.begin());
-    if (points.size() < 3) return std::nullopt;
-    start = std::min(start, points.size() - 3);
-    first = start;
-    last = std::max(last, start + 2);
-    if (last >= points.size()) last = points.size() - 1;
-  }
-  return leastSquaresSlope(std::span<const CurvePoint>(points).subspan(first, last - first + 1));
+// ln C at ln r = x, linear between the curve's points; above its top the
+// top's, below its bottom (no pair that close) half a pair, which bounds
+// the curve's C there from above.
+double lnCAt(const CurveAnalysis& curve, double x) {
+  const std::vector<CurvePoint>& p = curve.points;
+  const double halfPair = std::log(0.5 / std::max(curve.pairs, 1.0));
+  if (p.empty()) return halfPair;
+  if (x < p.front().lnR) return std::min(halfPair, p.front().lnC);
+  if (x >= p.back().lnR) return p.back().lnC;
+  const auto above = std::upper_bound(p.begin(), p.end(), x, [](double v, const CurvePoint& q) { return v < q.lnR; });
+  const CurvePoint& b = *above;
+  const CurvePoint& a = *(above - 1);
+  return a.lnC + (x - a.lnR) / (b.lnR - a.lnR) * (b.lnC - a.lnC);
 }
 
 std::string nameDims(std::span<const int> dims) {
@@ -85,14 +74,23 @@ std::string conclusionName(Conclusion c) {
 
 std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
                                          double lo, double hi) {
-  if (compared.empty()) return std::nullopt;
+  if (compared.empty() || !(hi > lo)) return std::nullopt;
   double sum = 0.0;
   for (int m : compared) {
     const auto found = std::find_if(curves.begin(), curves.end(), [&](const CurveAnalysis& c) { return c.ndim == m; });
     if (found == curves.end()) return std::nullopt;
-    const std::optional<double> d = rangeSlope(found->points, lo, hi);
-    if (!d || !std::isfinite(*d)) return std::nullopt;
-    sum += *d;
+    const std::vector<CurvePoint>& p = found->points;
+    if (!p.empty() && p.front().lnR <= lo) {
+      sum += (lnCAt(*found, hi) - lnCAt(*found, lo)) / (hi - lo);
+      continue;
+    }
+    // No pair as close as lo: C(lo) is below one pair, so the mean slope
+    // from lo up to where C reaches 0.5 is at least this.
+    double top = hi;
+    for (const CurvePoint& q : p) {
+      if (q.lnC <= std::log(0.5)) top = std::max(top, q.lnR);
+    }
+    sum += (lnCAt(*found, top) - lnCAt(*found, lo)) / (top - lo);
   }
   return sum / static_cast<double>(compared.size());
 }
@@ -132,6 +130,10 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   const int w = result.theiler;
   const std::vector<int> dims = sortedDims(options.dims);
   const std::vector<SeriesCurve> counted = countCurves(engine, values, options.delay, w, dims, progress);
+  if (counted.size() != dims.size()) {
+    result.verdict = "undetermined: the count was cancelled.";
+    return result;
+  }
   result.curves = analyseCurves(counted, options.analysis);
 
   // Statistical errors from K non-overlapping segments.
@@ -140,7 +142,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   for (int k = 0; k < kSegments; ++k) {
     const std::vector<SeriesCurve> curves = countCurves(
         engine, values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, w, dims, progress);
-    for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
+    for (std::size_t d = 0; d < dims.size() && d < curves.size(); ++d) segmentPoints[d].push_back(curves[d].points());
   }
 
   // The compared dimensions read over one common range above the noise.

@@ -37,11 +37,14 @@ struct SeriesOptions {
 };
 
 /// The surrogate test. The statistic is the mean over the compared (top)
-/// dimensions of the least-squares slope of ln C over the data's common
-/// range of ln r, formed the same way for the data and every surrogate, so
-/// that each has a value whenever the data's range exists (a curve with
-/// fewer than three points in the range is fitted over its lowest three
-/// points from the range up). One-sided: the data's rank among the K + 1
+/// dimensions of the slope of ln C across the data's common range [lo, hi]
+/// of ln r, (ln C(hi) - ln C(lo)) / (hi - lo), formed the same way for the
+/// data and every surrogate, so that each has a value whenever the data's
+/// range exists: ln C is interpolated between a curve's points. A curve
+/// with no pair as close as lo (the sparse bottom of a surrogate in a high
+/// dimension) gets the lower bound of its mean slope from lo, where C is
+/// below half a pair, up to where C reaches 0.5 (or hi, when higher),
+/// rather than no value. One-sided: the data's rank among the K + 1
 /// values counts the surrogates at or below it, rank = 1 + that count, and
 /// p = rank / (K + 1); significant when p <= kSignificance. With D = 1.2
 /// against 19 surrogates all above: rank 1, p = 0.05, significant; against
@@ -93,7 +96,7 @@ struct SeriesAnalysis {
 
 /// The statistic of the surrogate test for one set of curves (see
 /// SurrogateTest) over the dimensions `compared` and ln r in [lo, hi];
-/// nothing when a compared dimension's curve has fewer than three points.
+/// nothing when a compared dimension has no curve or hi <= lo.
 std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
                                          double lo, double hi);
 
