@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
        Expect::nearOneOrNot, 1.0, 0},
       {"Henon x, --surrogates 1", [] { return t::henonX(n); }, 1, std::nullopt, 1, Expect::neverSignificant, 0, 0},
       {"Henon x, --surrogates 5", [] { return t::henonX(n); }, 1, std::nullopt, 5, Expect::neverSignificant, 0, 0},
-      {"Henon x, 3000 values", [] { return t::henonX(3000); }, 1, std::nullopt, 19, Expect::neverSignificant, 0, 0},
+      {"Henon x, 3000 values", [] { return t::henonX(3000); }, 1, std::nullopt, 19, Expect::neverNotLow, 1.21, 0},
       {"random walk, 3000 values", [] { return t::randomWalk(3000); }, 1, std::nullopt, 19,
        Expect::undeterminedNonStationary, 0, 0},
       {"logistic map, accumulation point", [] { return t::logisticAccumulation(n); }, 1, std::nullopt, 19,

@@ -95,7 +95,7 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
   double sxx = 0.0;
   for (const CurveAnalysis& c : curves) sxx += (c.ndim - meanM) * (c.ndim - meanM);
   std::size_t start = 0;  // the first grid point above the noise scale
-  std::size_t defined = 0, noisy = 0;
+  std::size_t defined = 0, noisy = 0, rising = 0;
   for (std::size_t i = 0; i < n; ++i) {
     double meanS = 0.0;
     for (std::size_t d = 0; d < k; ++d) meanS += slopes[d][i];
@@ -105,16 +105,20 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
     const double rise = sxy / sxx;
     // NaN (a slope missing) counts as noise-free: it is no evidence.
     if (std::isfinite(rise)) ++defined;
+    if (rise > 0.5 * kNoiseRise) ++rising;
     if (rise > kNoiseRise) {
       ++noisy;
       start = i + 1;
       range.noiseLnR = grid[i];
     }
   }
-  if (defined > 0 && noisy == defined) {
+  // Noise up to the largest scale, and the slopes rising clearly with NDIM
+  // (by half as much) at every scale below: no plateau anywhere.
+  if (defined > 0 && start >= n && rising == defined) {
     range.noiseEverywhere = true;
-    range.reason = "the local slopes rise with NDIM (by more than " + fixedText(kNoiseRise, 1) +
-                   " per dimension) at every scale from ln r = " + fixedText(low, 2) + " to " + fixedText(high, 2);
+    range.reason = "the local slopes rise with NDIM at every scale from ln r = " + fixedText(low, 2) + " to " +
+                   fixedText(high, 2) + " (by more than " + fixedText(0.5 * kNoiseRise, 2) +
+                   " per dimension, and by more than " + fixedText(kNoiseRise, 1) + " at the largest)";
     return range;
   }
   if (!(high - low >= options.minSpan)) {

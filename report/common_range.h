@@ -30,8 +30,10 @@ struct CommonRange {
   /// local slopes still rise with NDIM like noise; nothing when no ln r
   /// does.
   std::optional<double> noiseLnR;
-  /// Every ln r of the usable stretch is noise-like: the slopes rise with
-  /// NDIM at every scale the data show.
+  /// No plateau at any scale the data show: the slopes rise with NDIM like
+  /// noise (by more than kNoiseRise per dimension) up to the largest usable
+  /// ln r, and by more than half of that at every ln r of the usable
+  /// stretch.
   bool noiseEverywhere = false;
   /// The common range in ln r, when found.
   std::optional<double> low, high;
