@@ -26,6 +26,8 @@ struct ReportArguments {
   std::optional<long long> points;
   std::optional<int> delay;
   int surrogates = kDefaultSurrogates;
+  /// --theiler W; nothing: chosen from the series (defaultTheilerWindow).
+  std::optional<int> theiler;
   std::uint64_t seed = 1;
   int threads = 0;
   bool json = false;

@@ -31,13 +31,25 @@ std::string formatReportJson(const ReportContent& c, const JsonOptions& options)
   j["converged"] = v.converged();
   j["D"] = v.converged() ? json(*v.value) : json(nullptr);
   j["uncertainty"] = v.converged() ? json(v.uncertainty) : json(nullptr);
+  j["conclusion"] = conclusionName(c.conclusion);
   j["low_dimensional"] = c.lowDimensional;
   j["verdict"] = c.verdict;
+  j["noise_ln_r"] = c.range != nullptr ? orNull(c.range->noiseLnR) : json(nullptr);
+  j["range_ln_r"] = c.range != nullptr && c.range->low ? json::array({*c.range->low, *c.range->high}) : json(nullptr);
+  j["stationarity"] = c.stationarity != nullptr
+                          ? json{{"ok", c.stationarity->ok}, {"note", c.stationarity->note}}
+                          : json(nullptr);
   if (c.surrogates != nullptr && c.surrogates->has_value()) {
     const SurrogateTest& s = **c.surrogates;
     json values = json::array();
     for (const std::optional<double>& d : s.statistics) values.push_back(orNull(d));
-    j["surrogates"] = {{"kind", "iaaft"}, {"count", s.count}, {"D", values}, {"significant", s.significant}};
+    j["surrogates"] = {{"kind", "iaaft"},
+                       {"count", s.count},
+                       {"D", values},
+                       {"data", orNull(s.data)},
+                       {"rank", s.pValue ? json(s.rank) : json(nullptr)},
+                       {"p_value", orNull(s.pValue)},
+                       {"significant", s.significant}};
   } else {
     j["surrogates"] = nullptr;
   }

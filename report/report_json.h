@@ -17,8 +17,11 @@ struct JsonOptions {
 
 /// One JSON object with, in this order: version, n, delay, theiler (null
 /// where unknown, as for curve files without --points), converged, D,
-/// uncertainty (null unless converged), conclusion, low_dimensional,
-/// verdict, the ranges and checks of the series analysis, surrogates (null
+/// uncertainty (null unless converged), conclusion ("low_dimensional",
+/// "not_low_dimensional", "undetermined"), low_dimensional (the first of
+/// them), verdict, noise_ln_r, range_ln_r ([low, high]), stationarity
+/// ({ok, note}) (each null where not found or not checked), surrogates
+/// (kind, count, D per surrogate, data, rank, p_value, significant; null
 /// when none were run) and one entry per dimension with ndim, D,
 /// uncertainty, region and note. Numbers are written as nlohmann::json
 /// writes doubles (shortest text that reads back the same value).

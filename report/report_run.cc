@@ -22,6 +22,7 @@
 #include "report/report_json.h"
 #include "report/report_table.h"
 #include "report/series_analysis.h"
+#include "report/series_checks.h"
 #include "report/series_file.h"
 #include "report/space_time.h"
 #include "textio/input_bytes.h"
@@ -30,6 +31,13 @@ namespace corrsum::report {
 namespace {
 
 constexpr std::string_view kProgram = "corrsum-report: ";
+
+// A value as %g writes it: "1.5", "3e+38".
+std::string shortText(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+  return buffer;
+}
 
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -66,11 +74,25 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
     err += std::string(kProgram) + a.seriesPath + ": " + *refusal + "\n";
     return kExitBadInput;
   }
+  // A series that does not vary, or whose spread single precision cannot
+  // hold, has no distance scale: say so rather than describe its curves.
+  const auto [lowest, highest] = std::minmax_element(series.values.begin(), series.values.end());
+  if (*lowest == *highest) {
+    err += std::string(kProgram) + a.seriesPath + ": the series has no spread: all " +
+           std::to_string(series.values.size()) + " values are " + shortText(*lowest) + "\n";
+    return kExitBadInput;
+  }
+  if (!std::isfinite(*highest - *lowest)) {
+    err += std::string(kProgram) + a.seriesPath + ": the values run from " + shortText(*lowest) + " to " +
+           shortText(*highest) + ": their differences overflow the distance scale (single precision)\n";
+    return kExitBadInput;
+  }
+  const int theiler = a.theiler ? *a.theiler : defaultTheilerWindow(series.values);
   const int largest = a.dims.back();
-  if (lastPairedVector(static_cast<std::int32_t>(series.values.size()), largest, *a.delay) < 2) {
+  if (lastPairedVector(static_cast<std::int32_t>(series.values.size()), largest, *a.delay) < 2 + theiler) {
     err += std::string(kProgram) + a.seriesPath + ": " + std::to_string(series.values.size()) +
            " values are too few for NDIM " + std::to_string(largest) + " with T = " + std::to_string(*a.delay) +
-           "\n";
+           (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string()) + "\n";
     return kExitBadInput;
   }
 
@@ -78,6 +100,7 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   options.delay = *a.delay;
   options.dims = a.dims;
   options.surrogates = a.surrogates;
+  options.theiler = theiler;
   options.seed = a.seed;
   options.analysis = a.analysis;
   CurveEngine engine(a.threads);
@@ -106,7 +129,8 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
           // Only where the slope window holds enough pairs, as for the
           // data: the sparse bottom of a surrogate's curve says nothing.
           const double pairs = static_cast<double>(
-              pairsOf(lastPairedVector(static_cast<std::int32_t>(analysis.length), c.ndim, analysis.delay)));
+              pairsOf(lastPairedVector(static_cast<std::int32_t>(analysis.length), c.ndim, analysis.delay),
+                      analysis.theiler));
           PlotSlopes slopes{c.ndim, c.points, c.slopes};
           const std::size_t half = static_cast<std::size_t>(a.analysis.window / 2);
           for (std::size_t i = 0; i < slopes.slopes.size(); ++i) {
@@ -119,6 +143,9 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
       }
     }
     if (analysis.convergence.converged()) plot.convergedValue = analysis.convergence.value;
+    plot.noiseLnR = analysis.range.noiseLnR;
+    if (analysis.range.low && analysis.range.high) plot.commonRange = LnRRange{*analysis.range.low, *analysis.range.high};
+    plot.theilerWindow = analysis.theiler;
     plot.conclusion = content.verdict;
     if (!writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err)) return kExitBadInput;
   }
@@ -132,6 +159,7 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
       return kExitBadInput;
     }
     stp.separation = std::move(*separation);
+    stp.theilerWindow = theiler;
     if (!writeFigure(a.stpPath, renderSpaceTimePlot(stp, *figureFormatOf(a.stpPath)), a.force, err)) {
       return kExitBadInput;
     }
@@ -189,7 +217,8 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   content.files = files;
   content.convergence = &verdict;
   content.surrogates = &noSurrogates;
-  content.verdict = verdictSentence(verdict, noSurrogates);
+  content.conclusion = conclude(verdict, noSurrogates, nullptr, nullptr);
+  content.verdict = verdictSentence(content.conclusion, verdict, noSurrogates, nullptr, nullptr, 0);
   if (a.points) {
     content.length = *a.points;
     content.delay = *a.delay;

@@ -30,7 +30,10 @@ ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string ti
   content.convergence = &analysis.convergence;
   content.surrogates = &analysis.surrogates;
   content.lowDimensional = analysis.lowDimensional;
+  content.conclusion = analysis.conclusion;
   content.verdict = analysis.verdict;
+  content.range = &analysis.range;
+  content.stationarity = &analysis.stationarity;
   content.length = analysis.length;
   content.delay = analysis.delay;
   content.theiler = analysis.theiler;
@@ -56,13 +59,29 @@ std::string formatReportTable(const ReportContent& c) {
     }
     out += line;
   }
-  out += "\nconvergence: " + convergenceStatement(*c.convergence) + "\n";
+  out += "\n";
+  if (c.range != nullptr) {
+    std::string scales = "scales:";
+    if (c.theiler) scales += " Theiler window " + std::to_string(*c.theiler) + ";";
+    scales += c.range->noiseLnR ? " noise below ln r = " + fixedText(*c.range->noiseLnR, 2)
+                                : std::string(" no noise scale found");
+    scales += c.range->low ? "; common range ln r = " + fixedText(*c.range->low, 2) + " .. " +
+                                 fixedText(*c.range->high, 2)
+                           : "; no common range: " + c.range->reason;
+    out += scales + "\n";
+  }
+  if (c.stationarity != nullptr) out += "stationarity: " + c.stationarity->note + "\n";
+  out += "convergence: " + convergenceStatement(*c.convergence) + "\n";
   if (c.surrogates != nullptr && c.surrogates->has_value()) {
     const SurrogateTest& s = **c.surrogates;
     std::string values;
     for (const std::optional<double>& d : s.statistics) values += " " + (d ? fixedText(*d, 2) : std::string("none"));
     out += "surrogates: D of the data " + (s.data ? fixedText(*s.data) : std::string("none")) + ", of the " +
-           std::to_string(s.count) + " IAAFT surrogates" + values + (s.significant ? ": significant" : ": not significant") + "\n";
+           std::to_string(s.count) + " IAAFT surrogates" + values +
+           (s.pValue ? ": rank " + std::to_string(s.rank) + " of " + std::to_string(s.count + 1) + ", p = " +
+                           fixedText(*s.pValue, 3) + (s.significant ? ", significant" : ", not significant")
+                     : std::string(": no test")) +
+           "\n";
   } else {
     out += "surrogates: none\n";
   }

@@ -88,6 +88,8 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
       << report.out;
   EXPECT_NE(report.out.find("\"dimensions\":[{\"ndim\":1,"), std::string::npos) << report.out;
   EXPECT_NE(report.out.find("\"converged\":true,\"D\":1.2"), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("\"conclusion\":\"undetermined\""), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("\"n\":3000,\"delay\":1,\"theiler\":1,"), std::string::npos) << report.out;
 
   // The seed fixes everything, the thread count nothing.
   std::vector<std::string> oneThread = args;
@@ -102,10 +104,15 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
                                               "--surrogates", "4", "--seed", "5", "--plot", "h.svg"});
   ASSERT_EQ(table.exitStatus, 0) << table.err;
   const std::vector<std::string> lines = linesOf(table.out);
-  ASSERT_EQ(lines.size(), 12u) << table.out;
+  ASSERT_EQ(lines.size(), 14u) << table.out;
   EXPECT_EQ(lines[0], "henon.tms: N = 3000, T = 1");
-  EXPECT_EQ(lines[9].rfind("convergence: converged: NDIM 2 to 5 give D = 1.2", 0), 0u) << lines[9];
-  EXPECT_EQ(lines[10].rfind("surrogates: D of the data 1.2", 0), 0u) << lines[10];
+  EXPECT_EQ(lines[9].rfind("scales: Theiler window 1;", 0), 0u)
+      << lines[9];
+  EXPECT_EQ(lines[10].rfind("stationarity: stationary as far as checked", 0), 0u) << lines[10];
+  EXPECT_EQ(lines[11].rfind("convergence: converged: NDIM 2 to 5 give D = 1.2", 0), 0u) << lines[11];
+  EXPECT_EQ(lines[12].rfind("surrogates: D of the data 1.2", 0), 0u) << lines[12];
+  // Four surrogates cannot make a test at 5 %.
+  EXPECT_EQ(lines[13].rfind("verdict: undetermined: D = 1.2", 0), 0u) << lines[13];
   const std::string svg = readFile(dir / "h.svg");
   EXPECT_NE(svg.find(">henon.tms: N = 3000, T = 1<"), std::string::npos);
 }
@@ -165,7 +172,21 @@ TEST(ReportProgram, BadSeriesFilesAreNamed) {
   const Case cases[] = {
       {"a bad value", "1\n2\nx7\n", "corrsum-report: s.tms: line 3: malformed number: \"x7\"\n"},
       {"a quoted value", "1\n\n'a'\n", "corrsum-report: s.tms: line 3: a quoted string is not a number: \"'a'\"\n"},
-      {"too short", "1\n2\n3\n", "corrsum-report: s.tms: 3 values are too few for NDIM 3 with T = 1\n"},
+      {"too short", "1\n2\n3\n",
+       "corrsum-report: s.tms: 3 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n"},
+      {"no spread", [] {
+         std::string s;
+         for (int i = 0; i < 2000; ++i) s += "1.5\n";
+         return s;
+       }(),
+       "corrsum-report: s.tms: the series has no spread: all 2000 values are 1.5\n"},
+      {"beyond the distance scale", [] {
+         std::string s;
+         for (int i = 0; i < 500; ++i) s += i % 2 == 0 ? "3e38\n" : "-3e38\n";
+         return s;
+       }(),
+       "corrsum-report: s.tms: the values run from -3e+38 to 3e+38: their differences overflow the distance scale "
+       "(single precision)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
