@@ -261,15 +261,15 @@ TEST(ReportProgram, HostileInputsAreRefusedByName) {
   const std::string row = " -0.6891631     -0.6931472    \r\n";
   const Case cases[] = {
       {"a byte-order mark is skipped", {{"s.tms", "\xEF\xBB\xBF" "1\n2\n3\n"}}, withSeries({"s.tms"}), "",
-       "corrsum-report: s.tms: 3 values are too few for NDIM 3 with T = 1\n", 1},
+       "corrsum-report: s.tms: 3 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n", 1},
       {"standard input", {}, withSeries({"-"}), "1\r\n2\r\n",
-       "corrsum-report: -: 2 values are too few for NDIM 3 with T = 1\n", 1},
+       "corrsum-report: -: 2 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n", 1},
       {"a header is named", {{"s.tms", "# made by hand\nx(t)\n1\n2\n"}}, withSeries({"s.tms"}), "",
        "corrsum-report: s.tms: line 2 is a header: \"x(t)\"\n"
-       "corrsum-report: s.tms: 2 values are too few for NDIM 3 with T = 1\n", 1},
+       "corrsum-report: s.tms: 2 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n", 1},
       {"a column by its header name", {{"s.tms", "t;x\n0;1\n1;2\n"}}, withSeries({"s.tms", "--column", "x"}), "",
        "corrsum-report: s.tms: line 1 is a header: \"t;x\"\n"
-       "corrsum-report: s.tms: 2 values are too few for NDIM 3 with T = 1\n", 1},
+       "corrsum-report: s.tms: 2 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n", 1},
       {"columns without --column", {{"s.tms", "1\t2\n"}}, withSeries({"s.tms"}), "",
        "corrsum-report: s.tms: line 1: the line holds 2 fields; choose the series with --column: \"1\\t2\"\n", 1},
       {"a logical value", {{"s.tms", "1\n2\nF\n"}}, withSeries({"s.tms"}), "",
