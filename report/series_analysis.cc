@@ -111,6 +111,18 @@ void rankSurrogates(SurrogateTest& test) {
   test.significant = *test.pValue <= kSignificance + 1e-12;
 }
 
+std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& range) {
+  if (range.low || !range.usableLow || !range.usableHigh || !(*range.usableHigh > *range.usableLow)) {
+    return std::nullopt;
+  }
+  // Above the noise scale the curves of a noisy deterministic series differ
+  // most from its surrogates; below it both count the noise.
+  if (range.noiseLnR && *range.noiseLnR < *range.usableHigh) {
+    return std::make_pair(std::max(*range.noiseLnR, *range.usableLow), *range.usableHigh);
+  }
+  return std::make_pair(*range.usableLow, *range.usableHigh);
+}
+
 std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
   const std::vector<int> dims = sortedDims(options.dims);
   const std::vector<int> top = topDimensions(dims);
@@ -178,8 +190,33 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     SurrogateTest test;
     test.count = options.surrogates;
     if (result.range.low) {
-      test.data = surrogateStatistic(result.curves, compared, *result.range.low, *result.range.high);
+      test.low = result.range.low;
+      test.high = result.range.high;
+    } else if (const auto fallback = fallbackTestRange(result.range)) {
+      test.low = fallback->first;
+      test.high = fallback->second;
+      test.fallback = true;
+      // The mean slope over the whole usable stretch per compared
+      // dimension, and its least-squares rise with NDIM.
+      double meanM = 0.0, meanS = 0.0;
+      std::vector<double> perDim;
+      for (int m : compared) {
+        const int one[] = {m};
+        perDim.push_back(
+            surrogateStatistic(result.curves, one, *result.range.usableLow, *result.range.usableHigh).value_or(NAN));
+        meanM += m;
+        meanS += perDim.back();
+      }
+      meanM /= static_cast<double>(compared.size());
+      meanS /= static_cast<double>(compared.size());
+      double sxx = 0.0, sxy = 0.0;
+      for (std::size_t i = 0; i < compared.size(); ++i) {
+        sxx += (compared[i] - meanM) * (compared[i] - meanM);
+        sxy += (compared[i] - meanM) * (perDim[i] - meanS);
+      }
+      if (sxx > 0.0 && std::isfinite(sxy)) test.rise = sxy / sxx;
     }
+    if (test.low) test.data = surrogateStatistic(result.curves, compared, *test.low, *test.high);
     std::mt19937_64 generator(options.seed);
     IaaftGenerator iaaft(values);
     for (int s = 0; s < options.surrogates; ++s) {
@@ -187,9 +224,8 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
       const std::vector<float> surrogate = iaaft.next(generator);
       std::vector<CurveAnalysis> curves =
           analyseCurves(countCurves(engine, surrogate, options.delay, w, compared, progress), options.analysis);
-      test.statistics.push_back(result.range.low ? surrogateStatistic(curves, compared, *result.range.low,
-                                                                      *result.range.high)
-                                                 : std::nullopt);
+      test.statistics.push_back(test.low ? surrogateStatistic(curves, compared, *test.low, *test.high)
+                                         : std::nullopt);
       test.curves.push_back(std::move(curves));
     }
     rankSurrogates(test);
@@ -209,11 +245,24 @@ Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<S
   if (range != nullptr && range->noiseEverywhere) return Conclusion::notLowDimensional;
   // D rising with NDIM as fast as noise does over the range: no plateau.
   if (convergence.kind == Kind::trend && convergence.trend > kNoiseRise) return Conclusion::notLowDimensional;
-  if (!convergence.converged()) return Conclusion::undetermined;
+  // Not significant: evidence against only when the test could have been.
+  const bool adequate = surrogates && surrogates->pValue &&
+                        static_cast<double>(1) / (surrogates->count + 1) <= kSignificance + 1e-12;
+  if (!convergence.converged()) {
+    // No common range, but over the stretch every series has the data's
+    // curves are those of linear stochastic surrogates: what such a series
+    // (AR noise, say) shows, and positive evidence against low dimension.
+    // Below the surrogates there (noise on a deterministic series), D is
+    // hidden, not absent.
+    if (convergence.kind == Kind::noCommonRange && adequate && surrogates->fallback && !surrogates->significant &&
+        surrogates->rise && *surrogates->rise > 0.5 * kNoiseRise) {
+      return Conclusion::notLowDimensional;
+    }
+    return Conclusion::undetermined;
+  }
   if (!surrogates || !surrogates->pValue) return Conclusion::undetermined;
   if (surrogates->significant) return Conclusion::lowDimensional;
-  // Not significant: evidence against only when the test could have been.
-  if (static_cast<double>(1) / (surrogates->count + 1) <= kSignificance + 1e-12) return Conclusion::notLowDimensional;
+  if (adequate) return Conclusion::notLowDimensional;
   return Conclusion::undetermined;
 }
 
@@ -234,7 +283,12 @@ std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& con
     for (const std::optional<double>& s : surrogates->statistics) {
       if (s) lo = std::min(lo, *s), hi = std::max(hi, *s);
     }
-    test = "D = " + fixedText(*surrogates->data) + " ranks " + std::to_string(surrogates->rank) + " of " +
+    const std::string statistic =
+        surrogates->fallback && surrogates->low
+            ? "the mean slope of ln C over ln r = " + fixedText(*surrogates->low, 2) + " to " +
+                  fixedText(*surrogates->high, 2) + " is " + fixedText(*surrogates->data) + " and"
+            : "D = " + fixedText(*surrogates->data);
+    test = statistic + " ranks " + std::to_string(surrogates->rank) + " of " +
            std::to_string(surrogates->count + 1) + " among " + std::to_string(surrogates->count) +
            " IAAFT surrogates (theirs " + (lo <= hi ? fixedText(lo) + " to " + fixedText(hi) : std::string("none")) +
            " over the same range), p = " + fixedText(*surrogates->pValue, 3);
@@ -252,6 +306,13 @@ std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& con
       if (convergence.kind == Kind::trend) {
         return "not low-dimensional: " + withoutStop(convergenceStatement(convergence)) +
                ", rising with NDIM as noise does.";
+      }
+      if (surrogates && surrogates->fallback) {
+        return "not low-dimensional: the curves are indistinguishable from linear stochastic surrogates; no common range (" +
+               convergence.rangeReason + "), and over the stretch every series has " + test +
+               ", while it rises with NDIM by " + fixedText(surrogates->rise.value_or(0.0), 2) +
+               " per dimension over the usable stretch, so nothing tells the series from linearly correlated noise "
+               "with its spectrum and distribution.";
       }
       return "not low-dimensional: D = " + fixedText(*convergence.value) + " +- " +
              fixedText(convergence.uncertainty) + " over " + nameDims(convergence.compared) + noise +
@@ -293,7 +354,24 @@ std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& con
       case Kind::converged:
         break;
     }
-    return "undetermined: " + withoutStop(convergenceStatement(convergence)) + noise + "; " + advice + ".";
+    // A fallback test that finds the data below the surrogates: not linear
+    // noise, yet no D to give. Among them with a mean slope that hardly
+    // rises with NDIM: surrogates of a nearly periodic series look as
+    // low-dimensional as it does, and the test cannot tell.
+    std::string below;
+    if (surrogates && surrogates->fallback && surrogates->pValue) {
+      if (surrogates->significant) {
+        below = "; " + test + ", below them, so not linear noise";
+      } else if (static_cast<double>(1) / (surrogates->count + 1) > kSignificance + 1e-12) {
+        below = "; " + test + ", a test too small to reach p <= " + fixedText(kSignificance, 2) +
+                " (that needs at least 19 surrogates)";
+      } else {
+        below = "; " + test + ", but the mean slope rises by only " + fixedText(surrogates->rise.value_or(0.0), 2) +
+                " per dimension over the usable stretch, so the surrogates look as low-dimensional as the data (as "
+                "those of a nearly periodic series do) and the test cannot tell";
+      }
+    }
+    return "undetermined: " + withoutStop(convergenceStatement(convergence)) + noise + below + "; " + advice + ".";
   }
   const std::string value = "D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
                             " over " + nameDims(convergence.compared) + noise;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/common_range.h"
@@ -52,6 +53,18 @@ struct SeriesOptions {
 /// 5: p = 1/6, never significant.
 struct SurrogateTest {
   int count = 0;
+  /// The stretch of ln r the statistic was formed over: the common range,
+  /// or, without one, the fallback stretch (see fallbackTestRange).
+  std::optional<double> low, high;
+  /// True when [low, high] is the fallback stretch, not a common range: the
+  /// statistic is then the mean slope of ln C there, not an estimate of D.
+  bool fallback = false;
+  /// With the fallback stretch: how much the data's mean slope of ln C over
+  /// the whole usable stretch grows per added dimension (least squares over
+  /// the compared dimensions). Linear noise's grows clearly; a nearly
+  /// periodic series, whose surrogates stay nearly periodic, hardly grows,
+  /// and the test then cannot tell low dimension from linear noise.
+  std::optional<double> rise;
   std::optional<double> data;
   std::vector<std::optional<double>> statistics;
   int rank = 0;
@@ -101,6 +114,16 @@ struct SeriesAnalysis {
 std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
                                          double lo, double hi);
 
+/// The stretch of ln r for the surrogate test when the compared
+/// dimensions have no common range: the part of their usable stretch above
+/// the noise scale when some is left, else the whole usable stretch; every
+/// series has a value there (see SurrogateTest), so a linear stochastic
+/// series can still be told apart from, or found alike to, its surrogates.
+/// Nothing when there is a common range or no usable stretch. For example
+/// usable -2 .. 1 with noise up to 0.5 gives 0.5 .. 1; with noise up to 1
+/// (the top), -2 .. 1.
+std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& range);
+
 /// All pairs that analyseSeries counts for a series of `length` values,
 /// for a progress display.
 std::int64_t pairsToCount(long long length, const SeriesOptions& options);
@@ -117,8 +140,15 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
 /// NDIM at every scale (not low-dimensional), then convergence, then the
 /// surrogate test (low-dimensional only at p <= kSignificance, which needs
 /// 19 surrogates; not low-dimensional when an adequate test finds D not
-/// below the surrogates). `stationarity` and `range` may be null (curve
-/// files).
+/// below the surrogates). Without a common range the test over the
+/// fallback stretch still decides one way: an adequate test that finds the
+/// data not below the surrogates, with a mean slope that rises with NDIM by
+/// more than kNoiseRise / 2 per dimension (SurrogateTest::rise), makes the
+/// series not low-dimensional (its curves are those of linear stochastic
+/// surrogates, which fill the embedding); below them, or with a mean slope
+/// that does not rise (a noisy sine: its surrogates are as periodic as it
+/// is), the series stays undetermined.
+/// `stationarity` and `range` may be null (curve files).
 Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
                     const StationarityCheck* stationarity, const CommonRange* range);
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corrsum::report {
@@ -70,6 +71,16 @@ TEST(ReportSeriesAnalysis, TheConclusionSaysCannotTellWhenTheDataCannot) {
     rankSurrogates(t);
     return std::optional<SurrogateTest>(t);
   };
+  // The same test formed over the fallback stretch of a series without a
+  // common range, the data's mean slope there rising by `rise` per NDIM.
+  const auto fallbackTest = [&](int count, int below, double rise = 0.45) {
+    std::optional<SurrogateTest> t = test(count, below);
+    t->fallback = true;
+    t->low = -1.0;
+    t->high = 0.5;
+    t->rise = rise;
+    return t;
+  };
   StationarityCheck stationary, drifting;
   drifting.ok = false;
   drifting.note = "not stationary: the mean drifts (...)";
@@ -115,6 +126,28 @@ TEST(ReportSeriesAnalysis, TheConclusionSaysCannotTellWhenTheDataCannot) {
        "--theiler"},
       {"nothing above the noise", &noRange, std::nullopt, &stationary, &noise, Conclusion::undetermined,
        "noise dominates below ln r = -3.00"},
+      // Without a common range the test over the stretch every series has
+      // still gives evidence against, never for.
+      {"no range, data among 19 surrogates", &noRange, fallbackTest(19, 10), &stationary, &noise,
+       Conclusion::notLowDimensional, "indistinguishable from linear stochastic surrogates"},
+      {"no range, data above all 19", &noRange, fallbackTest(19, 19), &stationary, &noise,
+       Conclusion::notLowDimensional, "ln r = -1.00 to 0.50"},
+      {"no range, data below all 19", &noRange, fallbackTest(19, 0), &stationary, &noise,
+       Conclusion::undetermined, "below them, so not linear noise"},
+      {"no range, data among 5 surrogates", &noRange, fallbackTest(5, 3), &stationary, &noise,
+       Conclusion::undetermined, "too small"},
+      // A noisy sine: its surrogates are as periodic, the slope does not
+      // grow with NDIM, and being among them proves nothing.
+      {"no range, among 19 but flat in NDIM", &noRange, fallbackTest(19, 10, 0.02), &stationary, &noise,
+       Conclusion::undetermined, "cannot tell"},
+      {"no range, among 19, rising just below noise's half", &noRange, fallbackTest(19, 10, 0.24), &stationary,
+       &noise, Conclusion::undetermined, "rises by only 0.24"},
+      {"no range, drifting", &noRange, fallbackTest(19, 10), &drifting, &noise, Conclusion::undetermined,
+       "not stationary"},
+      // A plateau that does not settle is no evidence either way, whatever
+      // the test over its range says.
+      {"a slowly settling plateau among the surrogates", &slowTrend, fallbackTest(19, 10), &stationary, nullptr,
+       Conclusion::undetermined, "--theiler"},
   };
   for (const Case& c : cases) {
     const Conclusion got = conclude(*c.convergence, c.surrogates, c.stationarity, c.range);
@@ -125,6 +158,30 @@ TEST(ReportSeriesAnalysis, TheConclusionSaysCannotTellWhenTheDataCannot) {
                                                                       : "undetermined: ";
     EXPECT_EQ(sentence.rfind(prefix, 0), 0u) << c.name << ": " << sentence;
     EXPECT_NE(sentence.find(c.words), std::string::npos) << c.name << ": " << sentence;
+  }
+}
+
+TEST(ReportSeriesAnalysis, TheFallbackStretchLiesAboveTheNoiseWhenAnyIsLeft) {
+  struct Case {
+    const char* name;
+    std::optional<double> low, usableLow, usableHigh, noise;
+    std::optional<std::pair<double, double>> want;
+  };
+  const Case cases[] = {
+      {"a common range needs none", -1.0, -2.0, 1.0, std::nullopt, std::nullopt},
+      {"no usable stretch", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"no noise: all of it", std::nullopt, -2.0, 1.0, std::nullopt, std::make_pair(-2.0, 1.0)},
+      {"noise below the top: above it", std::nullopt, -2.0, 1.0, 0.5, std::make_pair(0.5, 1.0)},
+      {"noise up to the top: all of it", std::nullopt, -2.0, 1.0, 1.0, std::make_pair(-2.0, 1.0)},
+  };
+  for (const Case& c : cases) {
+    CommonRange r;
+    r.low = c.low;
+    if (c.low) r.high = *c.low + 1.0;
+    r.usableLow = c.usableLow;
+    r.usableHigh = c.usableHigh;
+    r.noiseLnR = c.noise;
+    EXPECT_EQ(fallbackTestRange(r), c.want) << c.name;
   }
 }
 

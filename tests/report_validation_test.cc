@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "report/series_analysis.h"
@@ -41,16 +43,18 @@ TEST(ReportValidationSlow, TheHenonMapIsLowDimensional) {
 
 TEST(ReportValidationSlow, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
   // White noise fills every embedding dimension at every scale: positive
-  // evidence. AR(1) 0.99 over 4000 values spans only some forty correlation
-  // times: it must never pass, and it may be left undetermined.
+  // evidence. AR(1) 0.99 has no common range, yet its curves are those of
+  // its IAAFT surrogates, which imitate exactly such a process: positive
+  // evidence too.
   struct Case {
     const char* name;
     std::vector<float> series;
     bool mustBeNotLow;
+    const char* words;  ///< in the sentence
   };
   const Case cases[] = {
-      {"AR(1) 0.99", testing::autoregressive(4000), false},
-      {"uniform white noise", testing::whiteNoise(4000), true},
+      {"AR(1) 0.99", testing::autoregressive(4000), true, "indistinguishable from linear stochastic surrogates"},
+      {"uniform white noise", testing::whiteNoise(4000), true, "rise with NDIM at every scale"},
   };
   for (const Case& c : cases) {
     const SeriesAnalysis a = analyse(c.series, 1, 8, 19);
@@ -59,6 +63,12 @@ TEST(ReportValidationSlow, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
     if (c.mustBeNotLow) {
       EXPECT_EQ(a.conclusion, Conclusion::notLowDimensional) << c.name << ": " << a.verdict;
       EXPECT_EQ(a.verdict.rfind("not low-dimensional: ", 0), 0u) << c.name << ": " << a.verdict;
+    }
+    EXPECT_NE(a.verdict.find(c.words), std::string::npos) << c.name << ": " << a.verdict;
+    // Every surrogate has a value whenever the data's does.
+    ASSERT_TRUE(a.surrogates.has_value()) << c.name;
+    if (a.surrogates->data) {
+      for (const std::optional<double>& s : a.surrogates->statistics) EXPECT_TRUE(s.has_value()) << c.name;
     }
     EXPECT_GT(a.verdict.size(), 60u) << c.name << ": " << a.verdict;
   }
