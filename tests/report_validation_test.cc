@@ -87,6 +87,18 @@ TEST(ReportValidationSlow, TooFewSurrogatesAndADriftingSeriesNeverDecide) {
   EXPECT_NE(walk.verdict.find("not stationary"), std::string::npos) << walk.verdict;
 }
 
+TEST(ReportValidationSlow, ANoisySineAmongItsSurrogatesIsNotCalledNoise) {
+  // A sine with 1 % noise is itself a linear process: its IAAFT surrogates
+  // stay as periodic and its curves lie among theirs. That is no evidence
+  // against a low dimension, since the surrogates look one-dimensional too.
+  const SeriesAnalysis a = analyse(testing::withNoise(testing::sine(4000, 100.0), 0.01), 25, 8, 19);
+  EXPECT_NE(a.conclusion, Conclusion::notLowDimensional) << a.verdict;
+  if (a.conclusion == Conclusion::lowDimensional) {
+    EXPECT_NEAR(*a.convergence.value, 1.0, 0.1) << a.verdict;
+  }
+  EXPECT_NE(a.verdict.find("cannot tell"), std::string::npos) << a.verdict;
+}
+
 TEST(ReportValidationSlow, FlatStretchesNeverGiveAZeroDimension) {
   struct Case {
     const char* name;
