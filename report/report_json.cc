@@ -47,6 +47,10 @@ std::string formatReportJson(const ReportContent& c, const JsonOptions& options)
                        {"count", s.count},
                        {"D", values},
                        {"data", orNull(s.data)},
+                       // The stretch of ln r the statistics were formed
+                       // over: the common range, or without one the usable
+                       // stretch every series has.
+                       {"range_ln_r", s.low ? json::array({*s.low, *s.high}) : json(nullptr)},
                        {"rank", s.pValue ? json(s.rank) : json(nullptr)},
                        {"p_value", orNull(s.pValue)},
                        {"significant", s.significant}};

@@ -101,6 +101,7 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   EXPECT_EQ(j["surrogates"]["kind"], "iaaft");
   EXPECT_EQ(j["surrogates"]["count"], 3);
   EXPECT_EQ(j["surrogates"]["D"], nlohmann::ordered_json::parse("[2.5, null, 3.25]"));
+  EXPECT_TRUE(j["surrogates"]["range_ln_r"].is_null());
   EXPECT_EQ(j["surrogates"]["rank"], 2);
   EXPECT_DOUBLE_EQ(j["surrogates"]["p_value"].get<double>(), 0.5);
   EXPECT_EQ(j["surrogates"]["significant"], false);
