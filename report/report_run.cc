@@ -76,9 +76,12 @@ std::vector<PlotCurve> plotCurvesOf(const std::vector<CurveAnalysis>& curves) {
   return out;
 }
 
-int reportSeries(const ReportArguments& a, std::string& out, std::string& err, int progressFd) {
+int reportSeries(const ReportArguments& a, std::string& out, std::string& err, int progressFd,
+                 const SharedRun& shared) {
   std::string bytes, reason;
-  if (!readWholeFile(a.seriesPath, bytes, reason)) {
+  const bool read = shared.readSeries ? shared.readSeries(a.seriesPath, bytes, reason)
+                                      : readWholeFile(a.seriesPath, bytes, reason);
+  if (!read) {
     err += std::string(kProgram) + a.seriesPath + ": " + reason + "\n";
     return kExitBadInput;
   }
@@ -106,12 +109,14 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   options.surrogates = a.surrogates;
   options.seed = a.seed;
   options.analysis = a.analysis;
-  CurveEngine engine(a.threads);
+  options.onSurrogate = shared.onSurrogate;
+  const std::unique_ptr<CurveEngine> engine =
+      shared.makeEngine ? shared.makeEngine(a.threads) : std::make_unique<CurveEngine>(a.threads);
   CountProgress progress;
   SeriesAnalysis analysis;
   {
     ProgressDisplay display(progressFd, progress, pairsToCount(static_cast<long long>(series.values.size()), options));
-    analysis = analyseSeries(series.values, options, engine, &progress);
+    analysis = analyseSeries(series.values, options, *engine, &progress);
   }
 
   ReportContent content;
@@ -124,7 +129,7 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   content.verdict = analysis.verdict;
   out += a.json ? formatReportJson(content) : formatReportTable(content);
 
-  if (!a.plotPath.empty()) {
+  if (!a.plotPath.empty() && shared.writesFigure) {
     PlotInput plot;
     plot.title = content.title;
     plot.curves = plotCurvesOf(analysis.curves);
@@ -221,7 +226,12 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
 
 }  // namespace
 
-int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd) {
+bool readReportFile(const std::string& path, std::string& bytes, std::string& reason) {
+  return readWholeFile(path, bytes, reason);
+}
+
+int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd,
+              const SharedRun& shared) {
   const ArgumentsResult parsed = parseReportArguments(args);
   if (!parsed.arguments) {
     if (parsed.error.empty()) {
@@ -235,12 +245,12 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
   // Refused before any work: corrsum never overwrites a file, nor does its
   // report unless told to.
   std::error_code ec;
-  if (!a.plotPath.empty() && !a.force && std::filesystem::symlink_status(a.plotPath, ec).type() !=
-                                             std::filesystem::file_type::not_found) {
+  if (!a.plotPath.empty() && shared.writesFigure && !a.force &&
+      std::filesystem::symlink_status(a.plotPath, ec).type() != std::filesystem::file_type::not_found) {
     err += std::string(kProgram) + a.plotPath + ": exists; --plot replaces a file only with --force\n";
     return kExitUsage;
   }
-  return a.seriesMode() ? reportSeries(a, out, err, progressFd) : reportCurveFiles(a, out, err);
+  return a.seriesMode() ? reportSeries(a, out, err, progressFd, shared) : reportCurveFiles(a, out, err);
 }
 
 }  // namespace corrsum::report

@@ -3,8 +3,13 @@
 // The program's main is only this plus its streams.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "report/series_curves.h"
 
 namespace corrsum::report {
 
@@ -13,11 +18,31 @@ namespace corrsum::report {
 /// would replace an existing file without --force).
 enum ExitStatus : int { kExitReported = 0, kExitBadInput = 1, kExitUsage = 2 };
 
+/// The whole file at `path` into `bytes`, or false and the reason the
+/// report gives ("cannot open: No such file or directory").
+bool readReportFile(const std::string& path, std::string& bytes, std::string& reason);
+
+/// What changes when several processes run the same series report, each
+/// counting a share of every pass (see report/cluster): where the series
+/// bytes come from, the engine, the surrogates, and who writes the figure.
+/// Left empty, the run reads, counts and writes on its own.
+struct SharedRun {
+  /// Gives the series file's bytes, or false and the reason.
+  std::function<bool(const std::string& path, std::string& bytes, std::string& reason)> readSeries;
+  /// The engine for `threads` threads.
+  std::function<std::unique_ptr<CurveEngine>(int threads)> makeEngine;
+  /// See SeriesOptions::onSurrogate.
+  std::function<void(std::vector<float>&)> onSurrogate;
+  /// False: --plot is neither checked nor written here.
+  bool writesFigure = true;
+};
+
 /// Runs the report for `args` (the arguments after the program name) and
 /// returns the exit status. The table (or JSON) goes to `out`; each failure
 /// to `err` as one line "corrsum-report: FILE: reason". Progress, when
 /// `progressFd` is a terminal, is written straight to it while the series
 /// is counted.
-int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd = -1);
+int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd = -1,
+              const SharedRun& shared = {});
 
 }  // namespace corrsum::report

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,10 @@ struct SeriesOptions {
   int surrogates = kDefaultSurrogates;
   std::uint64_t seed = 1;
   AnalysisOptions analysis;
+  /// When set, sees each surrogate as drawn and may replace its values
+  /// (same length) before it is counted: processes that share the work
+  /// take one process's surrogates, whatever their own FFT plans give.
+  std::function<void(std::vector<float>&)> onSurrogate;
 };
 
 /// The surrogate test: the statistic is the mean of D over the compared
