@@ -109,7 +109,7 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   options.surrogates = a.surrogates;
   options.seed = a.seed;
   options.analysis = a.analysis;
-  options.onSurrogate = shared.onSurrogate;
+  options.takeSurrogate = shared.takeSurrogate;
   const std::unique_ptr<CurveEngine> engine =
       shared.makeEngine ? shared.makeEngine(a.threads) : std::make_unique<CurveEngine>(a.threads);
   CountProgress progress;

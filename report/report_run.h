@@ -31,8 +31,8 @@ struct SharedRun {
   std::function<bool(const std::string& path, std::string& bytes, std::string& reason)> readSeries;
   /// The engine for `threads` threads.
   std::function<std::unique_ptr<CurveEngine>(int threads)> makeEngine;
-  /// See SeriesOptions::onSurrogate.
-  std::function<void(std::vector<float>&)> onSurrogate;
+  /// See SeriesOptions::takeSurrogate.
+  std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
   /// False: --plot is neither checked nor written here.
   bool writesFigure = true;
 };

@@ -81,8 +81,8 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     std::mt19937_64 generator(options.seed);
     IaaftGenerator iaaft(values);
     for (int s = 0; s < options.surrogates; ++s) {
-      std::vector<float> surrogate = iaaft.next(generator);
-      if (options.onSurrogate) options.onSurrogate(surrogate);
+      const auto draw = [&] { return iaaft.next(generator); };
+      const std::vector<float> surrogate = options.takeSurrogate ? options.takeSurrogate(draw) : draw();
       std::vector<CurveAnalysis> curves =
           analyseCurves(engine.curves(surrogate, options.delay, result.convergence.compared, progress),
                         options.analysis);

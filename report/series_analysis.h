@@ -28,10 +28,11 @@ struct SeriesOptions {
   int surrogates = kDefaultSurrogates;
   std::uint64_t seed = 1;
   AnalysisOptions analysis;
-  /// When set, sees each surrogate as drawn and may replace its values
-  /// (same length) before it is counted: processes that share the work
-  /// take one process's surrogates, whatever their own FFT plans give.
-  std::function<void(std::vector<float>&)> onSurrogate;
+  /// When set, gives each surrogate in place of drawing it here: it is
+  /// handed the draw (the next surrogate of the seeded generator) and
+  /// returns the values to count. Processes that share the work draw on one
+  /// of them and count its surrogates, whatever their own FFT plans give.
+  std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
 };
 
 /// The surrogate test: the statistic is the mean of D over the compared

@@ -45,12 +45,8 @@ std::optional<std::string> ClusterRoute::shareSeries(const std::optional<std::st
 
 void ClusterRoute::shareSurrogate(std::vector<float>& values) {
   std::int64_t length = static_cast<std::int64_t>(values.size());
-  std::int64_t rootLength = length;
-  check(MPI_Bcast(&rootLength, 1, MPI_INT64_T, 0, MPI_COMM_WORLD), "broadcasting the surrogate length");
-  if (rootLength != length) {
-    throw ClusterFailure("rank " + std::to_string(rank_) + " drew a surrogate of " + std::to_string(length) +
-                         " values, rank 0 one of " + std::to_string(rootLength));
-  }
+  check(MPI_Bcast(&length, 1, MPI_INT64_T, 0, MPI_COMM_WORLD), "broadcasting the surrogate length");
+  values.resize(static_cast<std::size_t>(length));
   broadcastInPieces(values.data(), values.size(), MPI_FLOAT, "broadcasting a surrogate");
 }
 

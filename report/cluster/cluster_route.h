@@ -38,7 +38,8 @@ class ClusterRoute {
   /// MPI's int counts.
   std::optional<std::string> shareSeries(const std::optional<std::string>& bytes);
 
-  /// Every rank's `values` become rank 0's. The lengths must agree.
+  /// Every rank's `values` become rank 0's (surrogates are drawn there:
+  /// FFTW may plan differently on another node).
   void shareSurrogate(std::vector<float>& values);
 
   /// Sums `cells` over the ranks, in place on every rank: 64-bit integer

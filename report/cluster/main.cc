@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,8 +67,12 @@ int runRank(ClusterRoute& route, const std::vector<std::string>& args, std::stri
     (void)route;
     return std::make_unique<CurveEngine>(threads);
   };
-  shared.onSurrogate = [&](std::vector<float>& values) {
+  // Rank 0 draws every surrogate; the others take its values and never
+  // run the generator.
+  shared.takeSurrogate = [&](const std::function<std::vector<float>()>& draw) {
+    std::vector<float> values = route.isRoot() ? draw() : std::vector<float>();
     orEndJob(route, [&] { route.shareSurrogate(values); });
+    return values;
   };
   if (route.isRoot()) {
     bool seriesShared = false;
