@@ -95,7 +95,12 @@ void measureHistogramCounter(benchmark::State& state, HistogramCounter count) {
 
 void BM_BlockedPlainLoop(benchmark::State& state) { measureHistogramCounter(state, countPairsInBlocks); }
 
-void BM_ReferenceCounter(benchmark::State& state) { measureHistogramCounter(state, countPairsReference); }
+PairCount countEveryPair(const Series& series, std::int32_t m, std::int32_t t, const DistanceScale& scale,
+                         PairHistogram& histogram) {
+  return countPairsReference(series, m, t, scale, histogram);
+}
+
+void BM_ReferenceCounter(benchmark::State& state) { measureHistogramCounter(state, countEveryPair); }
 
 // range(2): threads, 0 for every available core.
 void BM_FastCounter(benchmark::State& state) {

@@ -10,30 +10,29 @@
 namespace corrsum {
 namespace {
 
-// The first job with pairs counts, in one pass, itself and every later job
-// (they all share T); later jobs only collect their counts. Nothing is
-// printed or created by the pass, so the console and the files of the run
-// stay those of a job-by-job run; only the counting of later jobs moves
-// earlier.
+// The first job asked for counts every job of the run in one pass (they
+// all share T): the counter fills the jobs by their index, so each later
+// job only collects its counts. Nothing is printed or created by the pass,
+// so the console and the files of the run stay those of a job-by-job run;
+// only the counting of later jobs moves earlier. Jobs without pairs and
+// jobs whose scale forms no bins get zero counts; such a job's own turn
+// never asks for them (the run reports it first).
 class FastCounting final : public PairCounting {
  public:
   const CountingJob& countJob(const RunTables& tables, std::size_t index, const DistanceScale&) override {
-    if (counted_.empty()) countFrom(tables, index);
+    if (counted_.empty()) countAll(tables);
     return counted_[index];
   }
 
  private:
-  // Jobs before `first` have no pairs and stay empty. A later job whose
-  // scale forms no bins gets zero counts; its own turn ends the run before
-  // it asks for them.
-  void countFrom(const RunTables& tables, std::size_t first) {
+  void countAll(const RunTables& tables) {
     const auto& jobs = tables.parameters.jobs;
     counted_.assign(jobs.size(), CountingJob{});
-    for (std::size_t j = first; j < jobs.size(); ++j) {
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
       counted_[j].m = jobs[j].ndim;
       counted_[j].scale = prepareScale(tables.extremes, jobs[j].ndim, tables.parameters.rangeFlag);
     }
-    counter_.count(tables.series, tables.parameters.decorrelationTime, std::span(counted_).subspan(first));
+    counter_.count(tables.series, tables.parameters.decorrelationTime, counted_);
   }
 
   FastPairCounter counter_;

@@ -11,29 +11,11 @@
 
 #include "engine/correlation_curve.h"
 #include "engine/distance_scale.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/pair_histogram.h"
 #include "engine/series.h"
 
 namespace corrsum {
-
-/// The kernel the counter runs with. On x86-64 the vector width is chosen
-/// at run time from what the processor offers, so one build runs on any
-/// x86-64; aarch64 always has NEON; the scalar kernel runs anywhere. Every
-/// kernel gives the same counts.
-enum class InstructionSet { sse2, avx2, avx512, neon, scalar };
-
-/// Every kernel, the fastest first; bestInstructionSet takes the first
-/// that isSupported.
-inline constexpr InstructionSet kInstructionSetsByPreference[] = {
-    InstructionSet::avx512, InstructionSet::avx2, InstructionSet::sse2, InstructionSet::neon, InstructionSet::scalar};
-
-/// The fastest kernel this build and this processor can run.
-InstructionSet bestInstructionSet();
-/// Whether this build has the kernel and this processor can run it: the
-/// x86 sets on x86-64 only, NEON on aarch64 only, scalar everywhere.
-bool isSupported(InstructionSet set);
-/// "AVX-512", "AVX2", "SSE2", "NEON", "scalar".
-std::string_view nameOf(InstructionSet set);
 
 /// The number of processors in the process's affinity mask (taskset and
 /// container limits included) where the platform has one, else
@@ -55,10 +37,38 @@ struct CountingJob {
 /// pair of one distinct (m, Rat) of the pass: jobs m = 1 and m = 3 on
 /// n = 10, T = 2 give total 36 + 10 = 46. A poller shows
 /// done * 100 / total percent (0 while total is still 0).
+///
+/// `cancel`, set by any thread while a count runs (or before it starts),
+/// makes the counting threads stop at the next lag they would start: the
+/// count then joins its threads and returns false within a fraction of a
+/// second, its counts zero. A count never clears `cancel`; whoever set it
+/// clears it before the next count.
 struct CountingProgress {
   std::atomic<std::uint64_t> total{0};
   std::atomic<std::uint64_t> done{0};
+  std::atomic<bool> cancel{false};
 };
+
+/// Which part of a pass's lags one count takes: share `share` of `parts`
+/// (0 <= share < parts). The lags W + 1 .. L - 1 of the pass (L of its
+/// smallest dimension, W the Theiler window) are cut into `parts` runs of
+/// consecutive lags, run k beginning at the first lag h whose pairs before
+/// it, sum over W < g < h of (L - g), reach floor(k P / parts) for the P
+/// pairs of the pass: the shares are balanced by pairs, not by lags. Every
+/// lag falls in exactly one share, so the element-wise sum over the shares
+/// of their cell counts is the whole pass's. L = 6, W = 0 (lags 1 .. 5 with
+/// 5, 4, 3, 2, 1 pairs, P = 15) in 2 parts: share 0 takes lags 1, 2 (9
+/// pairs, reaching 7 at lag 3), share 1 lags 3, 4, 5 (6 pairs).
+struct PassShare {
+  int share = 0;
+  int parts = 1;
+};
+
+/// The raw cell counts of one count: kDistanceCells 64-bit counts per job,
+/// job-major in the order of the jobs (job j's cell c at
+/// j * kDistanceCells + c), before any accumulation; zero for a job without
+/// pairs or whose scale forms no bins.
+std::size_t cellCountsSize(std::size_t jobs);
 
 /// Counts pairs exactly as countPairsReference does: for each pair the sum
 /// over k increasing from 0.0 of (double(y) - double(r))^2, each product and
@@ -84,22 +94,40 @@ struct CountingProgress {
 class FastPairCounter {
  public:
   /// threads 0: one per available core; instructionSet: the best supported
-  /// (an unsupported one falls back to it). A thread that cannot be started
-  /// leaves its share to the others: count never fails for want of threads.
+  /// (an unsupported one falls back to it). Without an instruction set the
+  /// counter takes the one kKernelVariable names, as
+  /// instructionSetForSetting does: CORRSUM_KERNEL=scalar runs the scalar
+  /// kernel, an unknown or unsupported name the best one. A thread that
+  /// cannot be started leaves its share to the others: count never fails
+  /// for want of threads.
   explicit FastPairCounter(int threads = 0);
   FastPairCounter(int threads, InstructionSet instructionSet);
   ~FastPairCounter();
   FastPairCounter(const FastPairCounter&) = delete;
   FastPairCounter& operator=(const FastPairCounter&) = delete;
 
-  /// Fills counts and pairs of every job. A job without pairs gets zero
-  /// counts; a job with pairs needs a scale that forms bins (one that does
-  /// not gets zero counts as well: its run reports it before counting).
-  /// The series may be of any length; the tables grow to the longest seen.
-  /// `progress`, when given, is updated as described at CountingProgress;
-  /// without it nothing is counted twice or waited for.
-  void count(const Series& series, std::int32_t t, std::span<CountingJob> jobs,
-             CountingProgress* progress = nullptr);
+  /// Fills counts and pairs of every job, leaving out every pair whose
+  /// indices differ by `theiler` (W >= 0) or less: pairs is
+  /// pairsOf(L, W) and the counts are those of the remaining pairs. A job
+  /// without pairs gets zero counts; a job with pairs needs a scale that
+  /// forms bins (one that does not gets zero counts as well: its run
+  /// reports it before counting). The series may be of any length; the
+  /// tables grow to the longest seen. `progress`, when given, is updated
+  /// as described at CountingProgress; without it nothing is counted twice
+  /// or waited for. Returns false, every count zero, when the count was
+  /// cancelled through `progress`; true otherwise.
+  bool count(const Series& series, std::int32_t t, std::span<CountingJob> jobs,
+             CountingProgress* progress = nullptr, std::int64_t theiler = 0);
+
+  /// Counts share `share` of the pass over `jobs` (their m and scale are
+  /// read; counts and pairs are not touched) into `cells`, which holds
+  /// cellCountsSize(jobs.size()) entries and is overwritten. Summing the
+  /// cells of shares 0 .. parts - 1 and handing the sum to countsFromCells
+  /// gives exactly what count gives for the whole pass. Progress counts the
+  /// share's own pairs. Returns false, the cells zero, when cancelled, or
+  /// when `share` is not a share of `parts` or `cells` has the wrong size.
+  bool countCells(const Series& series, std::int32_t t, std::span<const CountingJob> jobs, std::int64_t theiler,
+                  PassShare share, std::span<std::int64_t> cells, CountingProgress* progress = nullptr);
 
   int threads() const { return threads_; }
   InstructionSet instructionSet() const { return instructionSet_; }
@@ -110,6 +138,22 @@ class FastPairCounter {
   InstructionSet instructionSet_;
   std::unique_ptr<Workspace> workspace_;
 };
+
+/// Sets counts and pairs of every job from the cell counts of a whole pass
+/// (see cellCountsSize; the sum over its shares for a shared count) over a
+/// series of `n` values with delay `t` and window `theiler`: exactly what
+/// FastPairCounter::count sets. Needs cellCountsSize(jobs.size()) cells.
+void countsFromCells(std::span<const std::int64_t> cells, std::int32_t n, std::int32_t t, std::int64_t theiler,
+                     std::span<CountingJob> jobs);
+
+/// The lags share `share` of `parts` of a pass takes (see PassShare), as
+/// [first, end); first == end when it takes none. `last` is L of the
+/// pass's smallest dimension.
+struct LagRange {
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+};
+LagRange lagsOfShare(std::int64_t last, std::int64_t theiler, PassShare share);
 
 /// The cells (see cellOfScaled) of a batch of scaled distances as the
 /// counter's kernel for `instructionSet` forms them (the scalar one when

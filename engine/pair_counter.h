@@ -18,14 +18,23 @@ std::int64_t lastPairedVector(std::int32_t n, std::int32_t m, std::int32_t t);
 /// Pairs among vectors 1 to L: L (L - 1) / 2, or 0.
 PairCount pairsOf(std::int64_t lastVector);
 
-/// Counts every pair (j, i), 1 <= j < i <= L, into `histogram` (which the
-/// caller has cleared) and returns the number of pairs. A pair's squared
+/// Pairs among vectors 1 to L whose indices differ by more than the
+/// Theiler window W >= 0: the sum over lags h = W + 1 .. L - 1 of L - h,
+/// that is (L - 1 - W)(L - W) / 2 for W < L - 1 and 0 otherwise. W = 0
+/// gives pairsOf(L). L = 6, W = 2 gives lags 3, 4, 5 with 3 + 2 + 1 = 6
+/// pairs.
+PairCount pairsOf(std::int64_t lastVector, std::int64_t theiler);
+
+/// Counts every pair (j, i), 1 <= j < i <= L, with i - j > `theiler`, into
+/// `histogram` (which the caller has cleared) and returns the number of
+/// those pairs, pairsOf(L, theiler): pairs closer in time than the window
+/// are left out, not counted and subtracted. A pair's squared
 /// distance is the sum over k = 0 .. m-1, in increasing k and from 0.0, of
 /// (x(i + kT) - x(j + kT))^2, each difference, square and sum rounded once
 /// to double; its bin is binOf(sum, Rat). The straightforward loop that
 /// every faster counter is checked against. Needs a scale that forms bins
 /// whenever there are pairs. No I/O.
 PairCount countPairsReference(const Series& series, std::int32_t m, std::int32_t t, const DistanceScale& scale,
-                              PairHistogram& histogram);
+                              PairHistogram& histogram, std::int64_t theiler = 0);
 
 }  // namespace corrsum

@@ -25,13 +25,14 @@ std::vector<CurvePoint> SeriesCurve::points() const {
   return out;
 }
 
-std::int64_t pairsOfPass(std::int64_t count, int t, std::span<const int> dims) {
+std::int64_t pairsOfPass(std::int64_t count, int t, std::span<const int> dims, int theiler) {
   if (dims.empty() || count > INT32_MAX) return 0;
   const int smallest = *std::min_element(dims.begin(), dims.end());
-  return pairsOf(lastPairedVector(static_cast<std::int32_t>(count), smallest, t));
+  return pairsOf(lastPairedVector(static_cast<std::int32_t>(count), smallest, t), theiler);
 }
 
-CurveEngine::CurveEngine(int threads) : counter_(std::make_unique<FastPairCounter>(threads)) {}
+CurveEngine::CurveEngine(int threads, int share, int parts, CellReducer reduce)
+    : counter_(std::make_unique<FastPairCounter>(threads)), share_{share, parts}, reduce_(std::move(reduce)) {}
 CurveEngine::~CurveEngine() = default;
 
 double CountProgress::pairsCounted() const {
@@ -48,53 +49,91 @@ std::optional<std::string> CurveEngine::refusal(std::size_t count) {
   return std::nullopt;
 }
 
-std::vector<SeriesCurve> CurveEngine::curves(std::span<const float> values, int t, std::span<const int> dims,
-                                             CountProgress* progress) {
-  Series series(static_cast<std::int32_t>(values.size()));
-  std::copy(values.begin(), values.end(), series.values.begin() + 1);
-  series.count = static_cast<std::int32_t>(values.size());
-  SeriesExtremes extremes;
-  if (!values.empty()) {
-    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    extremes = SeriesExtremes{*lo, *hi};
-  }
+namespace {
+
+SeriesExtremes extremesOf(std::span<const float> values) {
+  if (values.empty()) return {};
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  return SeriesExtremes{*lo, *hi};
+}
+
+// One job per dimension, in the order of `dims`, with range flag 0. A
+// series without spread forms no bins: its jobs get no cells and its curves
+// stay empty, as the analysis then reports.
+std::vector<CountingJob> jobsOf(std::span<const float> values, std::span<const int> dims) {
+  const SeriesExtremes extremes = extremesOf(values);
   std::vector<CountingJob> jobs(dims.size());
   for (std::size_t i = 0; i < dims.size(); ++i) {
     jobs[i].m = dims[i];
     jobs[i].scale = prepareScale(extremes, dims[i], 0);
   }
-  // A series without spread forms no bins: its curves stay empty, as the
-  // analysis then reports.
-  std::vector<CountingJob> counted;
+  return jobs;
+}
+
+Series seriesOf(std::span<const float> values) {
+  Series series(static_cast<std::int32_t>(values.size()));
+  std::copy(values.begin(), values.end(), series.values.begin() + 1);
+  series.count = static_cast<std::int32_t>(values.size());
+  return series;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::int64_t>> CurveEngine::cellCounts(std::span<const float> values, int t,
+                                                                 std::span<const int> dims, int theiler, int share,
+                                                                 int parts, CountProgress* progress) {
+  const std::vector<CountingJob> jobs = jobsOf(values, dims);
+  std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
+  if (!counter_->countCells(seriesOf(values), t, jobs, theiler, PassShare{share, parts}, cells,
+                            progress != nullptr ? &progress->pass : nullptr))
+    return std::nullopt;
+  return cells;
+}
+
+std::vector<SeriesCurve> CurveEngine::curvesFromCells(std::span<const float> values, int t,
+                                                      std::span<const int> dims, int theiler,
+                                                      std::span<const std::int64_t> cells) {
+  std::vector<CountingJob> jobs = jobsOf(values, dims);
+  countsFromCells(cells, static_cast<std::int32_t>(values.size()), t, theiler, jobs);
+  std::vector<SeriesCurve> out;
   for (const CountingJob& job : jobs) {
-    if (job.scale.formsBins()) counted.push_back(job);
+    SeriesCurve curve;
+    curve.ndim = job.m;
+    curve.pairs = job.pairs;
+    if (job.scale.formsBins())
+      forEachCurveRow(job.counts, job.pairs, job.scale.rat, [&](const CurveRow& row) { curve.rows.push_back(row); });
+    out.push_back(std::move(curve));
   }
-  const std::int64_t passPairs = pairsOfPass(series.count, t, dims);
+  return out;
+}
+
+std::vector<SeriesCurve> CurveEngine::curves(std::span<const float> values, int t, std::span<const int> dims,
+                                             CountProgress* progress) {
+  return curves(values, t, dims, 0, progress);
+}
+
+std::vector<SeriesCurve> CurveEngine::curves(std::span<const float> values, int t, std::span<const int> dims,
+                                             int theiler, CountProgress* progress) {
+  const std::int64_t passPairs = pairsOfPass(static_cast<std::int64_t>(values.size()), t, dims, theiler);
   if (progress != nullptr) {
     progress->pass.total = 0;
     progress->pass.done = 0;
     progress->passPairs = passPairs;
   }
-  if (!counted.empty()) counter_->count(series, t, counted, progress != nullptr ? &progress->pass : nullptr);
+  const std::vector<CountingJob> jobs = jobsOf(values, dims);
+  std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
+  const bool counted = counter_->countCells(seriesOf(values), t, jobs, theiler, share_, cells,
+                                            progress != nullptr ? &progress->pass : nullptr);
+  lastEnd_ = counted ? PassEnd::complete : PassEnd::cancelled;
+  // Every participant reduces, whatever its own count did, so that none
+  // waits for another in the reduction.
+  if (reduce_ && !reduce_(cells) && counted) lastEnd_ = PassEnd::reductionFailed;
   if (progress != nullptr) {
     progress->passPairs = 0;
-    progress->pairsDone += passPairs;
+    if (lastEnd_ == PassEnd::complete) progress->pairsDone += passPairs;
   }
-
-  std::vector<SeriesCurve> out;
-  for (std::size_t i = 0; i < dims.size(); ++i) {
-    SeriesCurve curve;
-    curve.ndim = dims[i];
-    const auto found = std::find_if(counted.begin(), counted.end(),
-                                    [&](const CountingJob& j) { return j.m == dims[i]; });
-    curve.pairs = pairsOf(lastPairedVector(series.count, dims[i], t));
-    if (found != counted.end()) {
-      forEachCurveRow(found->counts, found->pairs, found->scale.rat,
-                      [&](const CurveRow& row) { curve.rows.push_back(row); });
-    }
-    out.push_back(std::move(curve));
-  }
-  return out;
+  if (lastEnd_ != PassEnd::complete) return {};
+  return curvesFromCells(values, t, dims, theiler, cells);
 }
 
 }  // namespace corrsum::report

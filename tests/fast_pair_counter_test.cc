@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -265,6 +267,144 @@ TEST(FastPairCounter, ProgressEndsAtThePairsOfEveryDistinctJob) {
   }
 }
 
+// The Theiler window against the reference's direct count, for windows
+// from none to beyond the last vector, in one pass over several
+// dimensions and delays; W = L - 2 leaves one pair, W = L - 1 none.
+TEST(FastPairCounter, TheilerWindowGivesTheReferenceCounts) {
+  PairHistogram histogram;
+  struct Case {
+    Kind kind;
+    std::int32_t n, t;
+  };
+  const Case cases[] = {{Kind::uniform, 300, 1}, {Kind::binEdgeTies, 257, 3}, {Kind::withInfinity, 140, 2}};
+  for (const Case& c : cases) {
+    const Series series = makeSeries(c.kind, c.n, static_cast<unsigned>(c.n));
+    const std::int64_t widest = lastPairedVector(c.n, 1, c.t);
+    for (std::int64_t w : {std::int64_t{0}, std::int64_t{1}, std::int64_t{7}, std::int64_t{130}, widest - 2,
+                           widest - 1, widest + 50}) {
+      for (InstructionSet set : supportedSets()) {
+        FastPairCounter counter(2, set);
+        std::vector<CountingJob> jobs;
+        for (std::int32_t m : {1, 2, 4, 6}) jobs.push_back({m, prepareScale(extremesOf(series), m, 0)});
+        ASSERT_TRUE(counter.count(series, c.t, jobs, nullptr, w));
+        for (const CountingJob& job : jobs) {
+          histogram.clear();
+          Expected expected;
+          expected.pairs = countPairsReference(series, job.m, c.t, job.scale, histogram, w);
+          expected.counts = accumulateAndSample(histogram);
+          expectSameCounts(job, expected,
+                           nameOfKind(c.kind) + " W=" + std::to_string(w) + " m=" + std::to_string(job.m) + " " +
+                               std::string(nameOf(set)));
+        }
+      }
+    }
+  }
+}
+
+TEST(LagsOfShare, SharesAreBalancedByPairsAndCoverEveryLagOnce) {
+  // The worked example: L = 6 in two shares.
+  EXPECT_EQ(lagsOfShare(6, 0, {0, 2}).first, 1);
+  EXPECT_EQ(lagsOfShare(6, 0, {0, 2}).end, 3);
+  EXPECT_EQ(lagsOfShare(6, 0, {1, 2}).first, 3);
+  EXPECT_EQ(lagsOfShare(6, 0, {1, 2}).end, 6);
+  for (std::int64_t last : {2, 3, 10, 1000, 150000}) {
+    for (std::int64_t w : {std::int64_t{0}, std::int64_t{3}, last - 2}) {
+      for (int parts = 1; parts <= 7; ++parts) {
+        std::int64_t next = w + 1;
+        const PairCount total = pairsOf(last, w);
+        for (int k = 0; k < parts; ++k) {
+          const LagRange lags = lagsOfShare(last, w, {k, parts});
+          if (lags.first == lags.end) continue;
+          ASSERT_EQ(lags.first, next) << "L=" << last << " W=" << w << " share " << k << " of " << parts;
+          next = lags.end;
+          // Each share holds its fair part of the pairs, to within one lag.
+          const PairCount pairs = pairsOf(last, lags.first - 1) - pairsOf(last, lags.end - 1);
+          EXPECT_LE(std::abs(static_cast<double>(pairs) - static_cast<double>(total) / parts),
+                    static_cast<double>(last - lags.first))
+              << "L=" << last << " W=" << w << " share " << k << " of " << parts;
+        }
+        EXPECT_EQ(next, w + 1 < last ? last : w + 1) << "L=" << last << " W=" << w << " parts " << parts;
+      }
+    }
+  }
+  EXPECT_EQ(lagsOfShare(10, 0, {2, 2}).first, lagsOfShare(10, 0, {2, 2}).end);
+  EXPECT_EQ(lagsOfShare(10, 0, {-1, 2}).first, lagsOfShare(10, 0, {-1, 2}).end);
+}
+
+// The shares' cell counts summed element by element are the whole pass's,
+// and the counts built from them are count's, for K = 1 .. 5 shares, with
+// and without a window and with a job whose scale forms no bins.
+TEST(FastPairCounter, SharesOfAPassSumToTheWholePass) {
+  const Series series = makeSeries(Kind::uniform, 700, 11);
+  std::vector<CountingJob> jobs;
+  for (std::int32_t m : {3, 1, 5, 3}) jobs.push_back({m, prepareScale(extremesOf(series), m, 0)});
+  jobs.push_back({2, DistanceScale{0.0f, std::numeric_limits<float>::infinity()}});
+  for (std::int64_t w : {0, 25}) {
+    FastPairCounter counter(2);
+    std::vector<CountingJob> whole = jobs;
+    ASSERT_TRUE(counter.count(series, 2, whole, nullptr, w));
+    std::vector<std::int64_t> wholeCells(cellCountsSize(jobs.size()));
+    ASSERT_TRUE(counter.countCells(series, 2, jobs, w, {}, wholeCells));
+    for (int parts = 1; parts <= 5; ++parts) {
+      std::vector<std::int64_t> sum(cellCountsSize(jobs.size()), 0);
+      std::vector<std::int64_t> cells(sum.size());
+      for (int k = 0; k < parts; ++k) {
+        CountingProgress progress;
+        ASSERT_TRUE(counter.countCells(series, 2, jobs, w, {k, parts}, cells, &progress));
+        EXPECT_EQ(progress.done.load(), progress.total.load());
+        for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += cells[i];
+      }
+      ASSERT_EQ(sum, wholeCells) << "W=" << w << " parts " << parts;
+      std::vector<CountingJob> fromCells = jobs;
+      countsFromCells(sum, series.count, 2, w, fromCells);
+      for (std::size_t j = 0; j < jobs.size(); ++j) {
+        EXPECT_EQ(fromCells[j].pairs, whole[j].pairs);
+        EXPECT_EQ(fromCells[j].counts, whole[j].counts) << "W=" << w << " parts " << parts << " job " << j;
+      }
+    }
+  }
+  FastPairCounter counter(1);
+  std::vector<std::int64_t> cells(cellCountsSize(jobs.size()), 7);
+  EXPECT_FALSE(counter.countCells(series, 2, jobs, 0, {3, 3}, cells));
+  EXPECT_EQ(cells, std::vector<std::int64_t>(cells.size(), 0));
+  std::vector<std::int64_t> tooFew(cellCountsSize(jobs.size()) - 1);
+  EXPECT_FALSE(counter.countCells(series, 2, jobs, 0, {}, tooFew));
+}
+
+// A count cancelled from another thread while it runs stops long before
+// it would have finished, says so, and leaves zero counts; one cancelled
+// before it starts counts nothing; and the same counter counts fully again
+// once the flag is cleared.
+TEST(FastPairCounter, CancelledCountStopsPromptlyAndSaysSo) {
+  const Series series = makeSeries(Kind::uniform, 60000, 13);
+  std::vector<CountingJob> jobs;
+  for (std::int32_t m = 1; m <= 10; ++m) jobs.push_back({m, prepareScale(extremesOf(series), m, 0)});
+  for (int threads : {1, 2}) {
+    FastPairCounter counter(threads);
+    CountingProgress progress;
+    std::thread canceller([&] {
+      while (progress.done.load() == 0) std::this_thread::yield();
+      progress.cancel = true;
+    });
+    const bool complete = counter.count(series, 1, jobs, &progress);
+    canceller.join();
+    EXPECT_FALSE(complete) << threads << " threads";
+    // Stopped early: far from every pair counted.
+    EXPECT_LT(progress.done.load(), progress.total.load() / 2) << threads << " threads";
+    for (const CountingJob& job : jobs)
+      for (std::int64_t count : job.counts) ASSERT_EQ(count, 0);
+
+    std::vector<CountingJob> small{{2, prepareScale(extremesOf(series), 2, 0)}};
+    const Series shortSeries = makeSeries(Kind::uniform, 200, 3);
+    EXPECT_FALSE(counter.count(shortSeries, 1, small, &progress));
+    EXPECT_EQ(progress.done.load(), 0u);
+    progress.cancel = false;
+    EXPECT_TRUE(counter.count(shortSeries, 1, small, &progress));
+    EXPECT_EQ(progress.done.load(), progress.total.load());
+    EXPECT_GT(small[0].counts.back(), 0);
+  }
+}
+
 TEST(FastPairCounter, UsesEveryAvailableCoreAndTheBestInstructionSet) {
   const FastPairCounter counter;
   EXPECT_EQ(counter.threads(), availableCores());
@@ -277,6 +417,55 @@ TEST(FastPairCounter, UsesEveryAvailableCoreAndTheBestInstructionSet) {
   EXPECT_EQ(bestInstructionSet(), InstructionSet::neon);
   EXPECT_FALSE(isSupported(InstructionSet::sse2));
 #endif
+}
+
+}  // namespace
+}  // namespace corrsum
+
+namespace corrsum {
+namespace {
+
+// CORRSUM_KERNEL chooses the kernel of a counter built without one: a
+// supported name is honoured, anything else falls back to the best
+// supported kernel, and an explicit constructor argument wins.
+TEST(FastPairCounter, KernelVariableIsHonouredAndFallsBackSafely) {
+  const char* saved = std::getenv(kKernelVariable);
+  const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  const InstructionSet best = bestInstructionSet();
+  struct Case {
+    const char* setting;
+    InstructionSet expected;
+  };
+  std::vector<Case> cases = {{"scalar", InstructionSet::scalar}, {"avx9", best},     {"", best},
+                             {"SCALAR", best},                   {"scalar ", best}};
+  const Case named[] = {{"avx512", InstructionSet::avx512}, {"avx2", InstructionSet::avx2},
+                        {"sse2", InstructionSet::sse2},     {"neon", InstructionSet::neon},
+                        {"scalar", InstructionSet::scalar}};
+  for (const Case& c : named) {
+    ASSERT_EQ(instructionSetNamed(c.setting), c.expected);
+    cases.push_back({c.setting, isSupported(c.expected) ? c.expected : best});
+  }
+  for (const Case& c : cases) {
+    ASSERT_EQ(setenv(kKernelVariable, c.setting, 1), 0);
+    EXPECT_EQ(FastPairCounter(1).instructionSet(), c.expected) << "'" << c.setting << "'";
+    EXPECT_EQ(FastPairCounter(1, InstructionSet::scalar).instructionSet(), InstructionSet::scalar);
+  }
+  // A forced kernel counts like every other.
+  ASSERT_EQ(setenv(kKernelVariable, "scalar", 1), 0);
+  const Series series = makeSeries(Kind::binEdgeTies, 300, 17);
+  std::vector<CountingJob> jobs{{3, prepareScale(extremesOf(series), 3, 0)}};
+  FastPairCounter forced(2);
+  forced.count(series, 2, jobs);
+  PairHistogram histogram;
+  Expected expected;
+  expected.pairs = countPairsReference(series, 3, 2, jobs[0].scale, histogram);
+  expected.counts = accumulateAndSample(histogram);
+  expectSameCounts(jobs[0], expected, "CORRSUM_KERNEL=scalar");
+  if (previous) {
+    setenv(kKernelVariable, previous->c_str(), 1);
+  } else {
+    unsetenv(kKernelVariable);
+  }
 }
 
 }  // namespace

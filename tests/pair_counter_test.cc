@@ -58,6 +58,41 @@ TEST(ReferenceCounter, CountsEveryPairOnceAndReadsNothingBeyondTheLastVector) {
   }
 }
 
+// The window's pair count against the sum it stands for, over lags
+// W + 1 .. L - 1, for windows from none to beyond the last vector; and the
+// closed form stays within 64 bits near the longest series.
+TEST(PairsOf, TheilerWindowLeavesOutEveryLagUpToIt) {
+  for (std::int64_t last : {0, 1, 2, 3, 8, 101}) {
+    for (std::int64_t w : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, std::int64_t{5}, last - 2, last - 1,
+                           last, last + 7}) {
+      if (w < 0) continue;
+      std::int64_t direct = 0;
+      for (std::int64_t h = w + 1; h <= last - 1; ++h) direct += last - h;
+      EXPECT_EQ(pairsOf(last, w), direct) << "L=" << last << " W=" << w;
+    }
+  }
+  EXPECT_EQ(pairsOf(6, 2), 6);
+  const std::int64_t longest = 2147483645;
+  EXPECT_EQ(pairsOf(longest, 0), pairsOf(longest));
+  EXPECT_EQ(pairsOf(longest, 1), (longest - 1) / 2 * (longest - 2));
+}
+
+// The reference leaves out exactly the pairs of lags up to W: with values
+// x(i) = i the squared distance of a pair of lag h in dimension 1 is h^2,
+// so each lag has a bin of its own and the histogram shows which lags
+// were counted.
+TEST(ReferenceCounter, TheilerWindowLeavesOutTheCloseLags) {
+  Series series = seriesOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  const DistanceScale scale{81.0f, 1.0f};  // bin of h^2 is h^2 + 1
+  for (std::int64_t w : {0, 1, 3, 7, 8, 9, 20}) {
+    PairHistogram histogram;
+    EXPECT_EQ(countPairsReference(series, 1, 1, scale, histogram, w), pairsOf(9, w)) << "W=" << w;
+    for (std::int64_t h = 1; h <= 8; ++h)
+      EXPECT_EQ(histogram.bins[static_cast<std::size_t>(h * h + 1)], h > w ? 9 - h : 0) << "W=" << w << " h=" << h;
+    EXPECT_EQ(totalCounted(histogram), pairsOf(9, w));
+  }
+}
+
 TEST(ReferenceCounter, SquaredDistancesLandInTheirBins) {
   // Vectors (0,1), (1,3), (3,6): squared distances 1+4=5, 9+25=34, 4+9=13,
   // but only vectors 1 and 2 pair (vector 3 is the last complete one).

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <barrier>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/pair_counter.h"
+#include "engine/series.h"
 #include "tests/program_run.h"
 #include "tests/reference_systems.h"
 #include "textio/list_writer.h"
@@ -89,6 +95,131 @@ TEST(ReportSeriesCurves, PointsDropRepeatedRowsAndCurvesWithoutSpreadStayEmpty) 
   const SeriesCurve flat = engine.curves(constant, 1, dims).front();
   EXPECT_TRUE(flat.rows.empty());
   EXPECT_GT(flat.pairs, 0);
+}
+
+// Rows compared by their bits: the curves of every route must be the very
+// same floats.
+bool sameRows(const SeriesCurve& a, const SeriesCurve& b) {
+  return a.ndim == b.ndim && a.pairs == b.pairs && a.rows.size() == b.rows.size() &&
+         (a.rows.empty() || std::memcmp(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(CurveRow)) == 0);
+}
+
+// The window's curves against those of the reference counter's direct
+// count of the remaining pairs, normalised by their number.
+TEST(ReportSeriesCurves, TheilerWindowCurvesEqualADirectCount) {
+  const std::vector<float> values = testing::lorenzX(600);
+  Series series(static_cast<std::int32_t>(values.size()));
+  std::copy(values.begin(), values.end(), series.values.begin() + 1);
+  series.count = static_cast<std::int32_t>(values.size());
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  CurveEngine engine(2);
+  PairHistogram histogram;
+  for (int t : {1, 4}) {
+    const std::int64_t last = lastPairedVector(series.count, 1, t);
+    for (int w : {0, 1, 20, static_cast<int>(last) - 2, static_cast<int>(last) - 1, static_cast<int>(last) + 3}) {
+      const std::vector<int> dims{3, 1, 6};
+      CountProgress progress;
+      const std::vector<SeriesCurve> curves = engine.curves(values, t, dims, w, &progress);
+      ASSERT_EQ(engine.lastEnd(), PassEnd::complete);
+      ASSERT_EQ(curves.size(), dims.size());
+      EXPECT_EQ(progress.pairsCounted(), static_cast<double>(pairsOfPass(600, t, dims, w)));
+      for (std::size_t i = 0; i < dims.size(); ++i) {
+        const DistanceScale scale = prepareScale({*lo, *hi}, dims[i], 0);
+        histogram.clear();
+        SeriesCurve expected;
+        expected.ndim = dims[i];
+        expected.pairs = countPairsReference(series, dims[i], t, scale, histogram, w);
+        forEachCurveRow(accumulateAndSample(histogram), expected.pairs, scale.rat,
+                        [&](const CurveRow& row) { expected.rows.push_back(row); });
+        EXPECT_TRUE(sameRows(curves[i], expected)) << "T " << t << ", W " << w << ", NDIM " << dims[i];
+      }
+    }
+  }
+  // Window 0 is today's curves.
+  const std::vector<int> dims{2};
+  EXPECT_TRUE(sameRows(engine.curves(values, 1, dims, 0).front(), engine.curves(values, 1, dims).front()));
+}
+
+// K participants in one process, each an engine counting its own share on
+// a thread of its own, with a reducer that sums their cells as a
+// collective would: every participant gets the single engine's curves,
+// bit for bit; and the same through cellCounts and curvesFromCells.
+TEST(ReportSeriesCurves, SharedCountsGiveTheSingleEnginesCurves) {
+  const std::vector<float> values = testing::henonX(900);
+  const std::vector<int> dims{1, 4, 2};
+  for (int w : {0, 15}) {
+    CurveEngine single(1);
+    const std::vector<SeriesCurve> expected = single.curves(values, 2, dims, w);
+    for (int parts = 1; parts <= 5; ++parts) {
+      std::vector<std::int64_t> sum(cellCountsSize(dims.size()), 0);
+      std::mutex sumLock;
+      std::barrier added(parts);
+      std::barrier copied(parts);
+      std::vector<std::vector<SeriesCurve>> got(static_cast<std::size_t>(parts));
+      std::vector<std::thread> participants;
+      for (int k = 0; k < parts; ++k) {
+        participants.emplace_back([&, k] {
+          CurveEngine engine(1, k, parts, [&](std::span<std::int64_t> cells) {
+            {
+              const std::lock_guard<std::mutex> lock(sumLock);
+              for (std::size_t i = 0; i < cells.size(); ++i) sum[i] += cells[i];
+            }
+            added.arrive_and_wait();
+            std::copy(sum.begin(), sum.end(), cells.begin());
+            copied.arrive_and_wait();
+            return true;
+          });
+          got[static_cast<std::size_t>(k)] = engine.curves(values, 2, dims, w);
+        });
+      }
+      for (std::thread& p : participants) p.join();
+      for (int k = 0; k < parts; ++k) {
+        ASSERT_EQ(got[static_cast<std::size_t>(k)].size(), dims.size());
+        for (std::size_t i = 0; i < dims.size(); ++i)
+          EXPECT_TRUE(sameRows(got[static_cast<std::size_t>(k)][i], expected[i]))
+              << "W " << w << ", share " << k << " of " << parts << ", NDIM " << dims[i];
+      }
+
+      std::vector<std::int64_t> cellSum(cellCountsSize(dims.size()), 0);
+      for (int k = 0; k < parts; ++k) {
+        const auto cells = single.cellCounts(values, 2, dims, w, k, parts);
+        ASSERT_TRUE(cells.has_value());
+        for (std::size_t i = 0; i < cellSum.size(); ++i) cellSum[i] += (*cells)[i];
+      }
+      const std::vector<SeriesCurve> fromCells = CurveEngine::curvesFromCells(values, 2, dims, w, cellSum);
+      for (std::size_t i = 0; i < dims.size(); ++i) EXPECT_TRUE(sameRows(fromCells[i], expected[i]));
+    }
+  }
+  EXPECT_FALSE(CurveEngine(1).cellCounts(values, 2, dims, 0, 2, 2).has_value());
+}
+
+TEST(ReportSeriesCurves, CancelledOrUnreducedPassesGiveNoCurves) {
+  const std::vector<float> values = testing::whiteNoise(3000);
+  const std::vector<int> dims{2, 3};
+  {
+    CurveEngine engine(2);
+    CountProgress progress;
+    progress.cancel();
+    EXPECT_TRUE(engine.curves(values, 1, dims, &progress).empty());
+    EXPECT_EQ(engine.lastEnd(), PassEnd::cancelled);
+    EXPECT_EQ(progress.pairsCounted(), 0.0);
+    progress.pass.cancel = false;
+    EXPECT_EQ(engine.curves(values, 1, dims, &progress).size(), 2u);
+    EXPECT_EQ(engine.lastEnd(), PassEnd::complete);
+  }
+  int calls = 0;
+  CurveEngine failing(1, 0, 1, [&](std::span<std::int64_t>) {
+    ++calls;
+    return false;
+  });
+  EXPECT_TRUE(failing.curves(values, 1, dims).empty());
+  EXPECT_EQ(failing.lastEnd(), PassEnd::reductionFailed);
+  // A cancelled participant still takes part in the reduction.
+  CountProgress cancelled;
+  cancelled.cancel();
+  EXPECT_TRUE(failing.curves(values, 1, dims, &cancelled).empty());
+  EXPECT_EQ(failing.lastEnd(), PassEnd::cancelled);
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(ReportSeriesCurves, SeriesLongerThanTheConsoleProgramsTableAreCounted) {
