@@ -112,8 +112,8 @@ TEST(ReportCluster, AnyRanksAndThreadsGiveTheSingleProcessBytes) {
     for (const auto& [ranks, threads] : c.ranksAndThreads) {
       std::vector<std::string> args = c.args;
       args.insert(args.end(), {"--threads", std::to_string(threads)});
-      const std::string label = args[1] + " with " + std::to_string(ranks) + " ranks of " +
-                                std::to_string(threads) + " threads";
+      const std::string label = args[1] + ", ranks x threads: " + std::to_string(ranks) + " x " +
+                                std::to_string(threads);
       const ProgramResult shared = runRanks(dir, ranks, args);
       EXPECT_EQ(shared.exitStatus, 0) << label << "\n" << shared.err;
       EXPECT_EQ(shared.err, "") << label;

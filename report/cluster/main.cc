@@ -63,9 +63,10 @@ int runRank(ClusterRoute& route, const std::vector<std::string>& args, std::stri
 
   SharedRun shared;
   shared.makeEngine = [&](int threads) {
-    // Until the engine counts shares, every rank counts whole passes.
-    (void)route;
-    return std::make_unique<CurveEngine>(threads);
+    return std::make_unique<CurveEngine>(threads, route.rank(), route.size(), [&](std::span<std::int64_t> cells) {
+      orEndJob(route, [&] { route.sumCells(cells); });
+      return true;
+    });
   };
   // Rank 0 draws every surrogate; the others take its values and never
   // run the generator.
