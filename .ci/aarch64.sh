@@ -5,9 +5,9 @@
 # from Debian's arm64 packages (below); the header-only libraries (CLI11,
 # nlohmann-json) are the host's.
 #
-# Under emulation every test runs except the slowest sweeps, which the
-# native builds run: the kernels differ by architecture, not by those
-# sweeps' lengths.
+# Under emulation every test runs except the slowest sweeps, which skip
+# themselves there and which the native builds run: the kernels differ by
+# architecture, not by those sweeps' lengths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
@@ -21,7 +21,7 @@ require_packages cmake make g++-aarch64-linux-gnu qemu-user libgtest-dev libcli1
 # host's ld.so.cache (a forked child then spins forever).
 ARM64_DEBS=(libfftw3-dev:arm64 libfftw3-double3:arm64)
 fftw="$PWD/build/aarch64-fftw"
-if [ ! -f "$fftw/usr/lib/aarch64-linux-gnu/pkgconfig/fftw3.pc" ]; then
+if [ ! -f "$fftw/usr/lib/aarch64-linux-gnu/pkgconfig/fftw3.pc" ] || [ ! -f "$fftw/usr/lib/aarch64-linux-gnu/pkgconfig/cairo.pc" ]; then
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
       dpkg --add-architecture arm64
@@ -32,6 +32,15 @@ if [ ! -f "$fftw/usr/lib/aarch64-linux-gnu/pkgconfig/fftw3.pc" ]; then
       exit 1
     fi
   fi
+  # cairo (the report's figures) comes with the -dev packages that its
+  # pkg-config file requires, taken from apt's dependency lists: every
+  # arm64 and architecture-independent package libcairo2-dev:arm64 pulls
+  # in, except the C and C++ runtimes, which the cross root has.
+  mapfile -t cairo_debs < <(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+      --no-breaks --no-replaces --no-enhances libcairo2-dev:arm64 2>/dev/null |
+    grep -E '^[a-z0-9]' | grep -vE '^(libc6|libc6-dev|libc-dev-bin|libgcc-s1|libstdc\+\+6|linux-libc-dev|libcrypt1|libcrypt-dev|libnsl|gcc-|debconf|dpkg|perl)' |
+    grep -vE ':(amd64|i386)$' | sort -u)
+  ARM64_DEBS+=("${cairo_debs[@]}")
   debs=$(mktemp -d) && chmod 755 "$debs"   # apt's download user writes into it
   if ! (cd "$debs" && apt-get download "${ARM64_DEBS[@]}"); then
     if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
@@ -48,7 +57,7 @@ if [ ! -f "$fftw/usr/lib/aarch64-linux-gnu/pkgconfig/fftw3.pc" ]; then
 fi
 # The toolchain file's pkg-config reads these instead of the multiarch
 # folders; the library's folder lands in the programs' build RPATH.
-export PKG_CONFIG_LIBDIR="$fftw/usr/lib/aarch64-linux-gnu/pkgconfig"
+export PKG_CONFIG_LIBDIR="$fftw/usr/lib/aarch64-linux-gnu/pkgconfig:$fftw/usr/share/pkgconfig"
 export PKG_CONFIG_SYSROOT_DIR="$fftw"
 
 toolchain="$PWD/cmake/aarch64-linux-gnu.cmake"
@@ -70,10 +79,8 @@ if [ ! -x build/aarch64/report/corrsum-report ]; then
   echo "error: the aarch64 build left out corrsum-report (see the configure output above)" >&2
   exit 1
 fi
-# Left out: the slowest sweeps (hundreds of series against the reference
-# counter, the runs of 150000 values), and the one test that cannot work
-# under qemu-user, which does not pass an address-space limit (RLIMIT_AS) on
-# to the host: its record without end would grow until the host's memory
-# runs out instead of failing at the limit.
-ctest --test-dir build/aarch64 -j2 --output-on-failure --no-tests=error \
-  -E 'OnePassOverTwelveDimensions|LargeSeries|ListReaderDeathTest.ARecordThatCannotBeHeldIsTooLong'
+# The slowest sweeps (hundreds of series against the reference counter, the
+# run of 70000 values) and the one test that cannot work under qemu-user,
+# which does not pass an address-space limit (RLIMIT_AS) on to the host,
+# skip themselves under the emulator (tests/program_run.h).
+ctest --test-dir build/aarch64 -j2 --output-on-failure --no-tests=error

@@ -11,9 +11,12 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 status=0
 for compiler in clang++ clang++-19; do
-  "$compiler" --target=aarch64-linux-gnu -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -ffp-contract=off -I. \
-    -c engine/fast_pair_counter.cc -o "$out/kernel.o"
-  aarch64-linux-gnu-objdump -d --no-show-raw-insn -C "$out/kernel.o" > "$out/kernel.s"
+  : > "$out/kernel.s"
+  for unit in neon scalar; do
+    "$compiler" --target=aarch64-linux-gnu -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -ffp-contract=off -I. \
+      -c "engine/kernels/$unit.cc" -o "$out/$unit.o"
+    aarch64-linux-gnu-objdump -d --no-show-raw-insn -C "$out/$unit.o" >> "$out/kernel.s"
+  done
   kernels=$(grep -cE '^[0-9a-f]+ <.*countChunks(Neon|Scalar)\(' "$out/kernel.s" || true)
   fmas=$(awk -F'\t' '$2 ~ /^f(n)?m(add|sub)$|^fml[as]l?2?$/' "$out/kernel.s" | wc -l)
   echo "$compiler, aarch64: $kernels kernels (NEON, scalar), $fmas fused multiply-adds"

@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 . .ci/packages.sh
 compiler="${CLANGXX:-clang++}"
 case "$compiler" in
-  clang++) require_packages cmake make clang libgtest-dev libcli11-dev nlohmann-json3-dev libfftw3-dev pkg-config ;;
-  clang++-*) require_packages cmake make "clang-${compiler#clang++-}" libgtest-dev libcli11-dev nlohmann-json3-dev libfftw3-dev pkg-config ;;
-  *) require_packages cmake make libgtest-dev libcli11-dev nlohmann-json3-dev libfftw3-dev pkg-config ;;
+  clang++) require_packages cmake make clang libgtest-dev libcli11-dev nlohmann-json3-dev libfftw3-dev libcairo2-dev pkg-config ;;
+  clang++-*) require_packages cmake make "clang-${compiler#clang++-}" libgtest-dev libcli11-dev nlohmann-json3-dev libfftw3-dev libcairo2-dev pkg-config ;;
+  *) require_packages cmake make libgtest-dev libcli11-dev nlohmann-json3-dev libfftw3-dev libcairo2-dev pkg-config ;;
 esac
 build="build/${compiler}"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON -DCORRSUM_WERROR=ON

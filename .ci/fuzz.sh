@@ -12,7 +12,7 @@ if ! dpkg -s "${packages[@]}" > /dev/null 2>&1; then
 fi
 cmake --workflow --preset fuzz
 mkdir -p build/fuzz/findings
-for target in record_source list_reader name_field number_token; do
+for target in record_source list_reader name_field number_token report_readers; do
   work=$(mktemp -d)
   # The seeds are read from the tree; new inputs go to a scratch directory.
   build/fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \

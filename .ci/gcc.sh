@@ -4,11 +4,13 @@
 # (the build then leaves corrsum-report out) and man (the install test
 # skips rendering the pages): install them and run the same workflow again
 # on a fresh configuration, so that every test runs. When nothing was
-# missing, the first run already was that run.
+# missing, the first run already was that run. The figure tests render the
+# report's SVG with both librsvg2-bin and imagemagick, and skip without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
-needed=(cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev pkg-config man-db)
+needed=(cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev libcairo2-dev
+        fonts-dejavu-core pkg-config man-db librsvg2-bin imagemagick)
 if [ -z "$(missing_packages "${needed[@]}")" ] && [ -x build/test/report/corrsum-report ]; then
   echo "gcc: every package was there for the README's test command; its run stands"
   exit 0

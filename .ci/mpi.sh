@@ -9,11 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
 require_packages cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev \
-  pkg-config libopenmpi-dev openmpi-bin
+  libcairo2-dev fonts-dejavu-core pkg-config libopenmpi-dev openmpi-bin
 build=build/mpi
 cmake --preset test -B "$build" -DCORRSUM_MPI=ON
 cmake --build "$build" -j2 --target corrsum_tests corrsum-report corrsum-report-mpi
-ctest --test-dir "$build" -R '^(ReportCluster\.|install$)' --output-on-failure --no-tests=error
+ctest --test-dir "$build" -R '^(ReportClusterSlow\.|install$)' --output-on-failure --no-tests=error
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

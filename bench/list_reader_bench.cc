@@ -23,7 +23,7 @@ void BM_ReadFullSeries(benchmark::State& state) {
     ListReader reader(source, 7, "series");
     float value = 0.0f;
     int count = 0;
-    while (reader.readReal(value)) ++count;
+    while (reader.readRealValue(value).status != ReadStatus::endOfInput) ++count;
     benchmark::DoNotOptimize(count);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));

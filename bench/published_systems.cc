@@ -1,13 +1,16 @@
-// The published systems and two kinds of noise, analysed as a researcher
-// would (20000 values, NDIM 1 to 10, 19 IAAFT surrogates), with the
-// expectations the report must meet; prints one line per system and exits
-// 1 when one is not met. Takes some minutes: it is run by hand or by a
-// long CI job, not by the unit tests.
+// The published systems, noise, and the measurements a researcher has
+// (noisy, oversampled, short, drifting), analysed as a researcher would
+// (NDIM 1 to 10, IAAFT surrogates), with what the report must say of each;
+// prints one table row per case and exits 1 when one is not met. Takes
+// some minutes: it is run by hand or by a long CI job, not by the unit
+// tests.
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,84 +19,128 @@
 
 namespace {
 
+using corrsum::report::Conclusion;
 using corrsum::report::SeriesAnalysis;
+namespace t = corrsum::testing;
 
-struct System {
+// What a case must give.
+enum class Expect {
+  published,        ///< low-dimensional, D within `within` of `value` and within 3 uncertainties
+  notLow,           ///< not_low_dimensional
+  neverNotLow,      ///< not not_low_dimensional; when converged, D within 3 uncertainties of `value`
+  noFarConverged,   ///< no converged D more than 3 uncertainties from `value`
+  nearOneOrNot,     ///< not not_low_dimensional; when low-dimensional D within 0.1 of `value`
+  neverSignificant, ///< never significant, and no surrogate without a value when the data has one
+  undeterminedNonStationary,  ///< never low-dimensional; the sentence names non-stationarity
+  any,              ///< reported only
+};
+
+struct Case {
   const char* name;
   std::function<std::vector<float>()> series;
   int delay;
-  double published;  ///< NaN: noise, must not be low-dimensional
-  double within;     ///< tolerance on D
-  bool mustConverge;  ///< false: not converged, or with an error bar (+- 1 uncertainty) that covers `published`
+  std::optional<int> theiler;  ///< nothing: the default window
+  int surrogates;
+  Expect expect;
+  double value;
+  double within;
 };
 
 }  // namespace
 
-// Arguments: the series length (default 20000) and, optionally, the first
-// and last system to run (0-based, in the table's order).
+// Arguments: the first and last case to run (0-based, in the table's
+// order; default all).
 int main(int argc, char** argv) {
-  const int length = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const std::size_t first = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 0;
-  const std::size_t last = argc > 3 ? static_cast<std::size_t>(std::atoi(argv[3])) : 5;
-  const double nan = std::nan("");
-  const std::vector<System> systems = {
-      {"Henon x", [&] { return corrsum::testing::henonX(length); }, 1, 1.21, 0.05, true},
-      {"Lorenz x", [&] { return corrsum::testing::lorenzX(length); }, 3, 2.05, 0.1, true},
-      {"Mackey-Glass 17", [&] { return corrsum::testing::mackeyGlass(length, 17); }, 3, 1.95, 0.12, true},
-      {"Mackey-Glass 30", [&] { return corrsum::testing::mackeyGlass(length, 30); }, 3, 3.0, nan, false},
-      {"AR(1) 0.99", [&] { return corrsum::testing::autoregressive(length); }, 1, nan, nan, false},
-      {"white noise", [&] { return corrsum::testing::whiteNoise(length); }, 1, nan, nan, false},
+  const int n = 20000;
+  const std::vector<Case> cases = {
+      {"Henon x", [] { return t::henonX(n); }, 1, std::nullopt, 19, Expect::published, 1.21, 0.05},
+      {"Lorenz x", [] { return t::lorenzX(n); }, 3, std::nullopt, 19, Expect::published, 2.05, 0.1},
+      {"Mackey-Glass 17", [] { return t::mackeyGlass(n, 17); }, 3, std::nullopt, 19, Expect::published, 1.95, 0.12},
+      {"AR(1) 0.99", [] { return t::autoregressive(n); }, 1, std::nullopt, 19, Expect::notLow, 0, 0},
+      {"white noise", [] { return t::whiteNoise(n); }, 1, std::nullopt, 19, Expect::notLow, 0, 0},
+      {"Henon x, 5 % noise", [] { return t::withNoise(t::henonX(n), 0.05); }, 1, std::nullopt, 19,
+       Expect::neverNotLow, 1.21, 0},
+      {"Lorenz x, 10 % noise", [] { return t::withNoise(t::lorenzX(n), 0.10); }, 3, std::nullopt, 19,
+       Expect::neverNotLow, 2.05, 0},
+      {"Lorenz x every 0.001, T = 50", [] { return t::lorenzX(n, 0.001, 1); }, 50, std::nullopt, 19,
+       Expect::noFarConverged, 2.05, 0},
+      {"sine, 1 % noise", [] { return t::withNoise(t::sine(n, 100.0), 0.01); }, 25, std::nullopt, 19,
+       Expect::nearOneOrNot, 1.0, 0},
+      {"Henon x, --surrogates 1", [] { return t::henonX(n); }, 1, std::nullopt, 1, Expect::neverSignificant, 0, 0},
+      {"Henon x, --surrogates 5", [] { return t::henonX(n); }, 1, std::nullopt, 5, Expect::neverSignificant, 0, 0},
+      {"Henon x, 3000 values", [] { return t::henonX(3000); }, 1, std::nullopt, 19, Expect::neverNotLow, 1.21, 0},
+      {"random walk, 3000 values", [] { return t::randomWalk(3000); }, 1, std::nullopt, 19,
+       Expect::undeterminedNonStationary, 0, 0},
+      {"logistic map, accumulation point", [] { return t::logisticAccumulation(n); }, 1, std::nullopt, 19,
+       Expect::neverNotLow, 0.5, 0},
+      {"Mackey-Glass 30", [] { return t::mackeyGlass(n, 30); }, 3, std::nullopt, 19, Expect::neverNotLow, 3.0, 0},
+      {"Henon x, 1000 values", [] { return t::henonX(1000); }, 1, std::nullopt, 19, Expect::neverNotLow, 1.21, 0},
+      {"Rossler x", [] { return t::rosslerX(n); }, 3, std::nullopt, 19, Expect::any, 1.9, 0},
+      {"GARCH(1,1)", [] { return t::garch(n); }, 1, std::nullopt, 19, Expect::any, 0, 0},
   };
+  const std::size_t first = argc > 1 ? static_cast<std::size_t>(std::atoi(argv[1])) : 0;
+  const std::size_t last = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : cases.size() - 1;
   corrsum::report::CurveEngine engine;
   bool allMet = true;
-  std::printf("| system | D | uncertainty | converged | significant | surrogates' D | seconds (CPU) | met |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
-  for (std::size_t index = first; index <= last && index < systems.size(); ++index) {
-    const System& s = systems[index];
+  std::printf("| case | D | +- | noise ln r | range ln r | W | conclusion | p | seconds | met |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  for (std::size_t index = first; index <= last && index < cases.size(); ++index) {
+    const Case& c = cases[index];
     corrsum::report::SeriesOptions options;
-    options.delay = s.delay;
+    options.delay = c.delay;
+    options.theiler = c.theiler;
     for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
-    options.surrogates = 19;
+    options.surrogates = c.surrogates;
+    const std::vector<float> series = c.series();
     const auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
-    const SeriesAnalysis a = corrsum::report::analyseSeries(s.series(), options, engine);
+    const SeriesAnalysis a = corrsum::report::analyseSeries(series, options, engine);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const bool converged = a.convergence.converged();
-    const double d = a.convergence.value.value_or(nan);
+    const double d = a.convergence.value.value_or(std::nan(""));
     const double u = a.convergence.uncertainty;
-    double lo = HUGE_VAL, hi = -HUGE_VAL;
-    int missing = 0;
-    for (const auto& v : a.surrogates->statistics) {
-      if (!v) {
-        ++missing;
-        continue;
-      }
-      lo = std::min(lo, *v);
-      hi = std::max(hi, *v);
-    }
+    const bool significant = a.surrogates && a.surrogates->significant;
     bool met = true;
-    if (s.mustConverge) {
-      met = converged && a.surrogates->significant && a.lowDimensional && std::fabs(d - s.published) <= s.within &&
-            std::fabs(d - s.published) <= 3.0 * u;
-    } else if (!std::isnan(s.published)) {
-      met = !converged || std::fabs(d - s.published) <= u;
-    } else {
-      met = !a.lowDimensional;
+    switch (c.expect) {
+      case Expect::published:
+        met = a.conclusion == Conclusion::lowDimensional && converged && significant &&
+              std::fabs(d - c.value) <= c.within && std::fabs(d - c.value) <= 3.0 * u;
+        break;
+      case Expect::notLow:
+        met = a.conclusion == Conclusion::notLowDimensional;
+        break;
+      case Expect::neverNotLow:
+        met = a.conclusion != Conclusion::notLowDimensional &&
+              (a.conclusion != Conclusion::lowDimensional || std::fabs(d - c.value) <= 3.0 * u);
+        break;
+      case Expect::noFarConverged:
+        met = !converged || std::fabs(d - c.value) <= 3.0 * u;
+        break;
+      case Expect::nearOneOrNot:
+        met = a.conclusion != Conclusion::notLowDimensional &&
+              (a.conclusion != Conclusion::lowDimensional || std::fabs(d - c.value) <= 0.1);
+        break;
+      case Expect::neverSignificant:
+        met = !significant;
+        if (a.surrogates && a.surrogates->data) {
+          for (const auto& s : a.surrogates->statistics) met = met && s.has_value();
+        }
+        break;
+      case Expect::undeterminedNonStationary:
+        met = a.conclusion != Conclusion::lowDimensional && a.verdict.find("stationar") != std::string::npos;
+        break;
+      case Expect::any:
+        break;
     }
-    for (const auto& c : a.curves) {
-      if (c.estimate && std::fabs(c.estimate->dimension) < 0.05) met = false;
+    for (const auto& curve : a.curves) {
+      if (curve.estimate && std::fabs(curve.estimate->dimension) < 0.05) met = false;
     }
     allMet = allMet && met;
-    char range[96];
-    if (lo <= hi) {
-      std::snprintf(range, sizeof range, "%.2f to %.2f%s", lo, hi,
-                    missing > 0 ? (", " + std::to_string(missing) + " without region").c_str() : "");
-    } else {
-      std::snprintf(range, sizeof range, "none with a region");
-    }
-    std::printf("| %s | %.3f | %.3f | %s | %s | %s | %.0f (%.0f) | %s |\n", s.name, d, u, converged ? "yes" : "no",
-                a.surrogates->significant ? "yes" : "no", range, seconds, cpuSeconds, met ? "yes" : "NO");
+    char noise[32] = "none", range[48] = "none", p[32] = "-";
+    if (a.range.noiseLnR) std::snprintf(noise, sizeof noise, "%.2f", *a.range.noiseLnR);
+    if (a.range.low) std::snprintf(range, sizeof range, "%.2f .. %.2f", *a.range.low, *a.range.high);
+    if (a.surrogates && a.surrogates->pValue) std::snprintf(p, sizeof p, "%.3f", *a.surrogates->pValue);
+    std::printf("| %s | %.3f | %.3f | %s | %s | %d | %s | %s | %.0f | %s |\n", c.name, d, u, noise, range, a.theiler,
+                corrsum::report::conclusionName(a.conclusion).c_str(), p, seconds, met ? "yes" : "NO");
     std::printf("|   verdict: %s |\n", a.verdict.c_str());
     std::fflush(stdout);
   }

@@ -3,9 +3,12 @@
 // core; and the surrogates alone, to show what they cost.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include "report/local_slopes.h"
+#include "report/scaling_region.h"
 #include "report/series_analysis.h"
 #include "report/surrogates.h"
 #include "tests/reference_systems.h"
@@ -40,6 +43,29 @@ void IaaftSurrogate(benchmark::State& state) {
   state.counters["iterations"] = benchmark::Counter(iterations, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(IaaftSurrogate)->Unit(benchmark::kMillisecond);
+
+// The region search over a curve of state.range(0) rows whose local slopes
+// wander (a random walk about 2): linear in the rows, so ten times the rows
+// take about ten times as long.
+void ScalingRegionSearch(benchmark::State& state) {
+  const std::size_t rows = static_cast<std::size_t>(state.range(0));
+  std::mt19937_64 generator(5);
+  std::vector<CurvePoint> points(rows);
+  std::vector<double> slopes(rows);
+  double slope = 2.0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    slope = std::max(0.5, slope + (static_cast<double>(generator() % 2001) - 1000.0) * 1e-5);
+    slopes[i] = slope;
+    points[i].lnR = -20.0 + 20.0 * static_cast<double>(i) / static_cast<double>(rows);
+    points[i].lnC = i == 0 ? -40.0 : points[i - 1].lnC + slope * (20.0 / static_cast<double>(rows));
+  }
+  for (CurvePoint& p : points) p.lnC -= points.back().lnC + 1.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(findScalingRegion(points, slopes, kDefaultSlopeWindow, 1e30, RegionOptions{}));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ScalingRegionSearch)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 }  // namespace corrsum::report

@@ -4,8 +4,7 @@
 
 #include "engine/series.h"
 #include "failure/run_failure.h"
-#include "textio/line_reader.h"
-#include "textio/list_reader.h"
+#include "driver/unit_failures.h"
 
 namespace corrsum {
 namespace {
@@ -24,32 +23,32 @@ FileConnection runDialogue(ListWriter& console, RecordSource& answers, RunParame
   LineReader lines(answers, kConsoleInputUnit, consoleName);
 
   console.writeList({" Enter INPUT FileName (----.TMS)"});
-  lines.readLine(parameters.seriesName);
-  FileConnection seriesFile = openExisting(parameters.seriesName);
+  readAnswer(lines, parameters.seriesName);
+  FileConnection seriesFile = connectedOrEnd(openExisting(parameters.seriesName), kSeriesUnit);
 
   console.writeList({" Enter the number of points in the INPUT File"});
-  numbers.readInteger(parameters.requestedCount);
+  readAnswer(numbers, parameters.requestedCount);
   if (parameters.requestedCount > kSeriesCapacity)
     endRun(RunFailure{failures::pointCountOutOfRange, parameters.requestedCount, std::to_string(kSeriesCapacity)});
 
   console.writeList({" Enter the Decorrelation Time T=?"});
-  numbers.readInteger(parameters.decorrelationTime);
+  readAnswer(numbers, parameters.decorrelationTime);
   refuseBelowOne(parameters.decorrelationTime, failures::decorrelationTimeOutOfRange);
 
   console.writeList({" Extend the dynamic range (1-YES 0-NO) ?"});
   console.writeList({" 1-YES is recommended for very small numbers"});
-  numbers.readInteger(parameters.rangeFlag);
+  readAnswer(numbers, parameters.rangeFlag);
 
   console.writeList({" Enter the NUMBER of Embed.-Dimens. to be used"});
-  numbers.readInteger(parameters.jobCount);
+  readAnswer(numbers, parameters.jobCount);
 
   for (std::int32_t i = 1; i <= parameters.jobCount; ++i) {
     DimensionJob& job = parameters.jobs.emplace_back();
     console.writeList({" Enter the ", i, "-th Embeding dimension ?"});
-    numbers.readInteger(job.ndim);
+    readAnswer(numbers, job.ndim);
     refuseBelowOne(job.ndim, failures::dimensionOutOfRange);
     console.writeList({" Enter the ", i, "-th OUTPUT FileName (----.dat)"});
-    lines.readLine(job.outputName);
+    readAnswer(lines, job.outputName);
   }
   return seriesFile;
 }

@@ -2,6 +2,7 @@
 
 #include "driver/dialogue.h"
 #include "driver/series_loader.h"
+#include "driver/unit_failures.h"
 #include "engine/correlation_curve.h"
 #include "engine/distance_scale.h"
 #include "engine/pair_counter.h"
@@ -46,7 +47,7 @@ int RunDriver::run() {
 
 void RunDriver::runJob(std::size_t index) {
   const DimensionJob& job = tables_.parameters.jobs[index];
-  FileConnection curveFile = createNew(job.outputName);
+  FileConnection curveFile = connectedOrEnd(createNew(job.outputName), kCurveUnit);
   writeBanner(console_, job);
   const DistanceScale scale = reportScale(console_, tables_.extremes, job, tables_.parameters.rangeFlag);
 
@@ -57,11 +58,12 @@ void RunDriver::runJob(std::size_t index) {
   const CountingJob none{};
   const CountingJob& counted = hasPairs ? counting_->countJob(tables_, index, scale) : none;
 
-  ListWriter curve(curveFile);
+  UnitSink curveSink(curveFile);
+  ListWriter curve(curveSink);
   const LogFault fault = forEachCurveRow(counted.counts, counted.pairs, scale.rat,
                                          [&](const CurveRow& row) { curve.writeList({row.lnR, row.lnC}); });
   if (fault != LogFault::none) mathFailure(mathKindOf(fault));
-  curveFile.close();
+  closeOrEnd(curveFile);
 }
 
 }  // namespace corrsum

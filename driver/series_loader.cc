@@ -1,5 +1,6 @@
 #include "driver/series_loader.h"
 
+#include "driver/unit_failures.h"
 #include "textio/list_reader.h"
 #include "textio/record_source.h"
 
@@ -11,14 +12,14 @@ void loadSeries(FileConnection& seriesFile, std::int32_t requestedCount, ListWri
   std::int32_t loaded = requestedCount;
   for (std::int32_t i = 1; i <= requestedCount; ++i) {
     float& entry = series.values[static_cast<std::size_t>(i)];
-    if (!reader.readReal(entry)) {
+    if (!readSeriesValue(reader, entry)) {
       loaded = i - 1;
       break;
     }
   }
   series.count = loaded;
   console.writeList({" Number of points in the input-Filename =", loaded});
-  seriesFile.close();
+  closeOrEnd(seriesFile);
   console.writeList({" ****START CALCULATIONS *****"});
 }
 

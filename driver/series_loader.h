@@ -9,7 +9,7 @@
 
 namespace corrsum {
 
-/// Reads up to `requestedCount` values, one per line, with readReal; the end
+/// Reads up to `requestedCount` values, one per line, with readSeriesValue; the end
 /// of the file or a line that is exactly 0x1A ends the series early without
 /// a report, and a null value counts as read (its entry stays 0.0). Then
 /// writes the count record (the requested count itself when it is 0 or

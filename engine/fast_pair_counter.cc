@@ -208,6 +208,9 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
   ws.tables.resize(static_cast<std::size_t>(threadCount));
   for (ThreadTables& tables : ws.tables) {
     tables.cells.assign(static_cast<std::size_t>(levelCount) * kCellStride, 0u);
+    tables.levelCells.resize(static_cast<std::size_t>(levelCount));
+    for (int g = 0; g < levelCount; ++g)
+      tables.levelCells[static_cast<std::size_t>(g)] = tables.cells.data() + static_cast<std::size_t>(g) * kCellStride;
     tables.totals.assign(static_cast<std::size_t>(levelCount) * kDistanceCells, 0);
     tables.strip.assign(static_cast<std::size_t>(block + (mMax - 1) * static_cast<std::int64_t>(t) + 2 * kWidestTile),
                         0.0);

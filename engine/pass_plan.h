@@ -42,6 +42,11 @@ struct Level {
 struct ThreadTables {
   std::vector<std::uint32_t> cells;  ///< level-major: kCellStride each
   std::vector<std::int64_t> totals;  ///< level-major: kDistanceCells each
+  /// Each level's start in `cells`. The kernel reads a level's table from
+  /// here rather than forming cells + g * kCellStride: a pointer loaded
+  /// from memory stays one register, so each increment is one instruction
+  /// on table + cell instead of an addition and then the increment.
+  std::vector<std::uint32_t*> levelCells;
   std::vector<double> strip;         ///< squares of one block of references at one lag
   std::uint64_t pending = 0;         ///< pairs counted since the last flush
 };

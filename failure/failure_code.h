@@ -40,6 +40,7 @@ inline constexpr FailureCode fileNotFound{Severity::severe, 29};
 inline constexpr FailureCode openFailure{Severity::severe, 30};
 inline constexpr FailureCode errorDuringWrite{Severity::severe, 38};
 inline constexpr FailureCode errorDuringRead{Severity::severe, 39};
+inline constexpr FailureCode insufficientMemory{Severity::severe, 41};
 inline constexpr FailureCode noSuchDevice{Severity::severe, 42};
 inline constexpr FailureCode fileNameSpecification{Severity::severe, 43};
 inline constexpr FailureCode syntaxError{Severity::severe, 59};
@@ -72,6 +73,7 @@ inline constexpr CatalogEntry kFailureCatalog[] = {
     {failures::openFailure, "open failure, unit %d, file %s\r\n"},
     {failures::errorDuringWrite, "error during write, unit %d, file %s\r\n"},
     {failures::errorDuringRead, "error during read, unit %d, file %s\r\n"},
+    {failures::insufficientMemory, "insufficient virtual memory\r\n"},
     {failures::noSuchDevice, "no such device, unit %d, file %s\r\n"},
     {failures::fileNameSpecification, "file name specification error, unit %d, file %s\r\n"},
     {failures::syntaxError, "list-directed I/O syntax error, unit %d, file %s\r\n"},

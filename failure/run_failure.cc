@@ -1,6 +1,9 @@
 #include "failure/run_failure.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "failure/run_end.h"
 #include "failure/traceback_block.h"
@@ -44,5 +47,33 @@ void endRun(const RunFailure& failure) {
   if (severe) report += captureTracebackBlock();
   terminateRun(report, severe ? failure.code.value() : failure.code.number(), systemLine);
 }
+
+void endRunOnMemoryShortage() { terminateRun(kMemoryShortageReport, failures::insufficientMemory.number()); }
+
+namespace {
+
+// The handler that was in place before ours, for everything that is not a
+// shortage. Set once, before any thread starts.
+std::terminate_handler& earlierTerminate() {
+  static std::terminate_handler earlier = nullptr;
+  return earlier;
+}
+
+[[noreturn]] void endOnUncaught() {
+  if (const std::exception_ptr uncaught = std::current_exception()) {
+    try {
+      std::rethrow_exception(uncaught);
+    } catch (const std::bad_alloc&) {
+      endRunOnMemoryShortage();
+    } catch (...) {
+    }
+  }
+  if (std::terminate_handler earlier = earlierTerminate()) earlier();
+  std::abort();
+}
+
+}  // namespace
+
+void installMemoryShortageEnd() { earlierTerminate() = std::set_terminate(endOnUncaught); }
 
 }  // namespace corrsum

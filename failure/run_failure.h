@@ -43,4 +43,19 @@ std::string formatSystemErrorLine(int systemError);
 /// ends with its number. Never returns.
 [[noreturn]] void endRun(const RunFailure& failure);
 
+/// The whole report of a run that could not get the memory it needed:
+/// one line, failure 41, without a traceback block (taking one needs memory
+/// the run does not have).
+inline constexpr std::string_view kMemoryShortageReport = "corrsum: severe (41): insufficient virtual memory\r\n";
+
+/// Ends the run on a memory shortage with kMemoryShortageReport and exit
+/// status 41. Nothing is allocated on the way. Never returns.
+[[noreturn]] void endRunOnMemoryShortage();
+
+/// Makes an allocation failure that nothing caught, on any thread, end the
+/// run through endRunOnMemoryShortage instead of the runtime's abort. Any
+/// other uncaught exception still goes to the handler that was in place.
+/// Called first thing in main.
+void installMemoryShortageEnd();
+
 }  // namespace corrsum

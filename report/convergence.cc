@@ -176,6 +176,8 @@ std::string convergenceStatement(const ConvergenceVerdict& v) {
       return "not converged: " + value + " over " + span + " is not below 2 log10 N = " +
              fixedText(v.eckmannRuelleLimit.value_or(0.0), 2) +
              ", the largest dimension N values can show (Eckmann-Ruelle).";
+    case Kind::noCommonRange:
+      return "not converged: " + v.rangeReason + ".";
     case Kind::converged:
       return "converged: " + span + " give " + value + " with no significant trend (" + trend + ").";
   }

@@ -34,6 +34,7 @@ struct ConvergenceVerdict {
     changingBelow,     ///< the local slopes still change below a region
     tooHigh,           ///< D not well below the embedding dimension
     eckmannRuelle,     ///< D not below 2 log10 N
+    noCommonRange,     ///< the compared dimensions share no plateau
   };
   Kind kind = Kind::tooFewDimensions;
   /// The compared dimensions, in increasing NDIM.
@@ -49,6 +50,8 @@ struct ConvergenceVerdict {
   int changingNdim = 0;
   double changingD = 0.0;
   double slopeBelow = 0.0;
+  /// For noCommonRange: why, in words.
+  std::string rangeReason;
   /// 2 log10 N when the series length is known.
   std::optional<double> eckmannRuelleLimit;
   bool converged() const { return kind == Kind::converged; }

@@ -3,6 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "textio/input_bytes.h"
+#include "textio/record_source.h"
 
 namespace corrsum::report {
 namespace {
@@ -32,20 +37,6 @@ bool isDecimalToken(std::string_view t) {
   return i == t.size();
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      out += '?';
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::optional<double> parseCurveField(std::string_view field) {
@@ -67,53 +58,84 @@ std::optional<double> parseCurveField(std::string_view field) {
 
 CurveReadResult readCurve(std::string_view bytes) {
   CurveReadResult result;
-  std::string_view previousRow;
-  std::string_view previousLnRField;
-  double previousLnR = -HUGE_VAL;
-  bool havePreviousLnR = false;
-  int line = 0;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    ++line;
-    std::size_t end = bytes.find('\n', pos);
-    const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view row = bytes.substr(pos, end - pos);
-    if (!row.empty() && row.back() == '\r' && end < bytes.size()) row.remove_suffix(1);
-    pos = next;
-
+  // The records of corrsum's own reader: a CR before the LF is part of the
+  // line end, a line that is exactly 0x1A ends the file.
+  RecordSource source = RecordSource::fromText(std::string(bytes));
+  std::string row, previousRow;
+  std::string previousLnRField;
+  CurvePoint previous;
+  bool havePrevious = false;
+  for (int line = 1;; ++line) {
+    const RecordStatus status = source.next(row);
+    if (status == RecordStatus::endOfInput) break;
     const auto stop = [&](std::string reason) {
       result.faultLine = line;
       result.fault = std::move(reason);
       return result;
     };
+    if (status != RecordStatus::record) return stop("the row cannot be held");
     if (row.size() != static_cast<std::size_t>(kCurveRowWidth)) {
-      return stop("a row is 30 columns, this one is " + std::to_string(row.size()) + ": " + quoted(row));
+      return stop("a row is 30 columns, this one is " + std::to_string(row.size()) + ": " + quotedForMessage(row));
     }
-    if (row == previousRow) continue;
+    if (havePrevious && row == previousRow) continue;
     CurvePoint point;
     for (int f = 0; f < 2; ++f) {
-      const std::string_view text = row.substr(static_cast<std::size_t>(f * kCurveFieldWidth), kCurveFieldWidth);
+      const std::string_view text =
+          std::string_view(row).substr(static_cast<std::size_t>(f * kCurveFieldWidth), kCurveFieldWidth);
       const std::optional<double> value = parseCurveField(text);
-      if (!value) {
-        return stop(std::string(f == 0 ? "ln r" : "ln C") + " (columns " + (f == 0 ? "1-15" : "16-30") +
-                    ") is not a number: " + quoted(text));
-      }
+      const std::string name = std::string(f == 0 ? "ln r" : "ln C") + " (columns " + (f == 0 ? "1-15" : "16-30") + ")";
+      if (!value) return stop(name + " is not a number: " + quotedForMessage(text));
+      // A curve of counted pairs has finite logarithms only; corrsum ends
+      // its run rather than write another.
+      if (!std::isfinite(*value)) return stop(name + " is not finite: " + quotedForMessage(row));
       (f == 0 ? point.lnR : point.lnC) = *value;
     }
-    if (std::isfinite(point.lnR)) {
-      if (havePreviousLnR && !(point.lnR > previousLnR)) {
-        return stop("ln r does not increase: " + quoted(row.substr(0, kCurveFieldWidth)) + " follows " +
-                    quoted(previousLnRField));
+    if (point.lnC > 0.0) return stop("ln C is above 0, C above 1: " + quotedForMessage(row));
+    if (havePrevious) {
+      // corrsum samples ever larger bins, so only a repeated row keeps ln r.
+      if (!(point.lnR > previous.lnR)) {
+        return stop("ln r does not increase: " + quotedForMessage(row.substr(0, kCurveFieldWidth)) + " follows " +
+                    quotedForMessage(previousLnRField));
       }
-      previousLnR = point.lnR;
-      previousLnRField = row.substr(0, kCurveFieldWidth);
-      havePreviousLnR = true;
+      // C(r) counts the pairs closer than r: a larger r never counts fewer.
+      if (point.lnC < previous.lnC) return stop("ln C falls as ln r rises: " + quotedForMessage(row));
     }
+    previous = point;
     previousRow = row;
+    previousLnRField = row.substr(0, kCurveFieldWidth);
+    havePrevious = true;
     result.points.push_back(point);
   }
   return result;
+}
+
+CurveFile readCurveFile(const std::string& path) {
+  CurveFile file;
+  InputBytes input = readInputBytes(path, kCurveFileLimit);
+  switch (input.status) {
+    case InputStatus::read: break;
+    case InputStatus::openRefused: file.error = path + ": cannot open: " + std::strerror(input.systemError); return file;
+    case InputStatus::readRefused: file.error = path + ": cannot read: " + std::strerror(input.systemError); return file;
+    case InputStatus::notEnoughMemory:
+      file.error = "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
+      return file;
+    case InputStatus::beyondLimit:
+      file.error = path + (input.stream ? ": gives more than " + sizeText(kCurveFileLimit) +
+                                              "; a curve file of corrsum is at most that"
+                                        : ": is " + sizeText(input.size) + "; a curve file of corrsum is at most " +
+                                              sizeText(kCurveFileLimit));
+      return file;
+  }
+  try {
+    file.curve = readCurve(input.bytes);
+  } catch (const std::bad_alloc&) {
+    file.curve = {};
+    file.error = "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
+    return file;
+  }
+  if (!file.curve.ok())
+    file.error = path + ": line " + std::to_string(file.curve.faultLine) + ": malformed row: " + file.curve.fault;
+  return file;
 }
 
 }  // namespace corrsum::report

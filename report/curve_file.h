@@ -2,6 +2,7 @@
 // wrote for one embedding dimension.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,13 +43,30 @@ struct CurveReadResult {
   bool ok() const { return faultLine == 0; }
 };
 
-/// Reads the rows of `bytes`. A row is bad when it is not 30 columns, when
-/// a field is not a number as above, or when its finite ln r does not rise
-/// above the previous finite ln r of a different row (corrsum samples ever
-/// larger bins, so only a repeated row keeps ln r). An empty file reads as
-/// no points and no fault; telling that the job counted no pairs is the
-/// caller's part. The row " -0.6891631      0.0000000E+00" read twice gives
-/// one point (-0.6891631, 0).
+/// Reads the rows of `bytes`, cut into lines as corrsum cuts its records.
+/// A row is bad when it is not 30 columns, when a field is not a number as
+/// above or not finite, when ln C is above 0, when its ln r does not rise
+/// above the previous row's (corrsum samples ever larger bins, so only a
+/// repeated row keeps ln r, and it is kept once), or when its ln C falls
+/// below the previous row's. The fault names the row with at most 60 bytes
+/// of its text. An empty file reads as no points and no fault; telling that
+/// the job counted no pairs is the caller's part. The row
+/// " -0.6891631      0.0000000E+00" read twice gives one point
+/// (-0.6891631, 0).
 CurveReadResult readCurve(std::string_view bytes);
+
+/// Far above any curve corrsum writes (a few hundred rows of 32 bytes): a
+/// larger file, or a stream giving more, is no curve file and is refused.
+inline constexpr std::uint64_t kCurveFileLimit = 64'000'000;
+
+/// A curve file read and its rows taken; `error` is the one-line message
+/// (without the program's name) when not: a refused open or read, "not
+/// enough memory to read c2.dat (1.2 MB)", a file beyond kCurveFileLimit,
+/// or "c2.dat: line 2: malformed row: ...".
+struct CurveFile {
+  CurveReadResult curve;
+  std::string error;
+};
+CurveFile readCurveFile(const std::string& path);
 
 }  // namespace corrsum::report

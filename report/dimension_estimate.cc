@@ -22,6 +22,7 @@ std::optional<double> slopeOver(std::span<const CurvePoint> points, double lo, d
 
 CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const AnalysisOptions& options) {
   CurveAnalysis a;
+  a.pairs = pairs;
   for (const CurvePoint& p : rows) {
     if (std::isfinite(p.lnR) && std::isfinite(p.lnC)) a.points.push_back(p);
   }
@@ -32,21 +33,30 @@ CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const
     return a;
   }
   const ScalingRegion& r = *a.search.region;
-  const std::span<const CurvePoint> pts(a.points);
-  DimensionEstimate e;
-  e.dimension = leastSquaresSlope(pts.subspan(static_cast<std::size_t>(r.first),
-                                              static_cast<std::size_t>(r.last - r.first + 1)));
-  if (!(e.dimension >= kFlatSlope)) {
+  std::optional<DimensionEstimate> e = estimateOverPoints(a, r.first, r.last, pairs, options, std::nullopt, false);
+  if (!e) {
     a.search.flat = true;
     a.search.region.reset();
     a.note = "no scaling region: flat, the slope of C stays below 0.05 (C does not grow with r there)";
     return a;
   }
-  e.lnRLow = pts[static_cast<std::size_t>(r.first)].lnR;
-  e.lnRHigh = pts[static_cast<std::size_t>(r.last)].lnR;
-  e.cLow = std::exp(pts[static_cast<std::size_t>(r.first)].lnC);
-  e.cHigh = std::exp(pts[static_cast<std::size_t>(r.last)].lnC);
-  e.points = r.last - r.first + 1;
+  a.estimate = *e;
+  return a;
+}
+
+std::optional<DimensionEstimate> estimateOverPoints(const CurveAnalysis& a, int first, int last, double pairs,
+                                                    const AnalysisOptions& options, std::optional<double> floorLnR,
+                                                    bool withSpread) {
+  const std::span<const CurvePoint> pts(a.points);
+  DimensionEstimate e;
+  e.dimension = leastSquaresSlope(pts.subspan(static_cast<std::size_t>(first),
+                                              static_cast<std::size_t>(last - first + 1)));
+  if (!(e.dimension >= kFlatSlope)) return std::nullopt;
+  e.lnRLow = pts[static_cast<std::size_t>(first)].lnR;
+  e.lnRHigh = pts[static_cast<std::size_t>(last)].lnR;
+  e.cLow = std::exp(pts[static_cast<std::size_t>(first)].lnC);
+  e.cHigh = std::exp(pts[static_cast<std::size_t>(last)].lnC);
+  e.points = last - first + 1;
 
   // Ends moved inward by 0, 1/8 or 1/4 of the span, independently.
   const double span = e.lnRHigh - e.lnRLow;
@@ -60,15 +70,25 @@ CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const
     }
   }
   e.placement = 0.5 * (highest - lowest);
+  if (withSpread) {
+    double smallest = HUGE_VAL, largest = -HUGE_VAL;
+    for (int i = first; i <= last; ++i) {
+      const double s = a.slopes[static_cast<std::size_t>(i)];
+      if (!std::isfinite(s)) continue;
+      smallest = std::min(smallest, s);
+      largest = std::max(largest, s);
+    }
+    if (smallest <= largest) e.spread = 0.5 * (largest - smallest);
+  }
   // The dimension is the limit r -> 0: where the local slopes just below
-  // the region (within the usable part, over at most one minimum span)
-  // differ from D, the plateau has not reached that limit, and the
-  // difference is part of the systematic error.
-  const double reach = e.lnRLow - options.region.minSpan;
+  // the region (within the usable part, over at most one minimum span, and
+  // never into the noise) differ from D, the plateau has not reached that
+  // limit, and the difference is part of the systematic error.
+  const double reach = std::max(e.lnRLow - options.region.minSpan, floorLnR.value_or(-HUGE_VAL));
   double belowSum = 0.0;
   int belowCount = 0;
   const int half = options.window / 2;
-  for (int i = r.first - 1; i >= half && pts[static_cast<std::size_t>(i)].lnR >= reach; --i) {
+  for (int i = first - 1; i >= half && pts[static_cast<std::size_t>(i)].lnR >= reach; --i) {
     // The lowest row of the slope's window must hold enough pairs.
     const double lowestPairs = std::exp(pts[static_cast<std::size_t>(i - half)].lnC) * pairs;
     if (!std::isfinite(a.slopes[static_cast<std::size_t>(i)]) || lowestPairs < options.region.minPairs) break;
@@ -76,15 +96,16 @@ CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const
     ++belowCount;
   }
   if (belowCount > 0) e.smallerScales = belowSum / belowCount - e.dimension;
-  e.systematic = std::hypot(e.placement, e.smallerScales);
+  e.systematic = std::hypot(std::hypot(e.placement, e.spread), e.smallerScales);
   e.uncertainty = e.systematic;
 
   // Quarters of the region by ln r.
   double sumFirst = 0.0, sumLast = 0.0;
   int nFirst = 0, nLast = 0;
-  for (int i = r.first; i <= r.last; ++i) {
+  for (int i = first; i <= last; ++i) {
     const double x = pts[static_cast<std::size_t>(i)].lnR;
     const double s = a.slopes[static_cast<std::size_t>(i)];
+    if (!std::isfinite(s)) continue;
     if (x <= e.lnRLow + span / 4) sumFirst += s, ++nFirst;
     if (x >= e.lnRHigh - span / 4) sumLast += s, ++nLast;
   }
@@ -92,8 +113,20 @@ CurveAnalysis analyseCurve(std::span<const CurvePoint> rows, double pairs, const
   e.lastQuarterSlope = sumLast / std::max(nLast, 1);
   judgeDrift(e);
   judgeSmallScales(e);
-  a.estimate = e;
-  return a;
+  return e;
+}
+
+std::optional<DimensionEstimate> estimateOverRange(const CurveAnalysis& a, double lo, double hi, double pairs,
+                                                   const AnalysisOptions& options, std::optional<double> noiseLnR) {
+  int first = -1, last = -1;
+  for (std::size_t i = 0; i < a.points.size(); ++i) {
+    if (a.points[i].lnR >= lo && a.points[i].lnR <= hi) {
+      if (first < 0) first = static_cast<int>(i);
+      last = static_cast<int>(i);
+    }
+  }
+  if (first < 0 || last < first + 2) return std::nullopt;
+  return estimateOverPoints(a, first, last, pairs, options, noiseLnR, true);
 }
 
 void judgeDrift(DimensionEstimate& e) {
@@ -108,7 +141,7 @@ void judgeSmallScales(DimensionEstimate& e) {
   // than its own error and by a material fraction of D, no error bar drawn
   // around the plateau describes the small-r limit: the estimate is only
   // what the curve does at large scales, and convergence must fail.
-  const double error = std::hypot(e.statistical, e.placement);
+  const double error = std::hypot(std::hypot(e.statistical, e.placement), e.spread);
   const double change = std::fabs(e.smallerScales);
   e.changingBelow = change > kSmallScaleSignificance * error && change > kSmallScaleMateriality * e.dimension;
 }

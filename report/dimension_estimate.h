@@ -25,7 +25,12 @@ struct DimensionEstimate {
   /// minus D: how far the plateau is from the small-r limit; 0 when the
   /// region starts at the bottom of the usable part.
   double smallerScales = 0.0;
-  /// sqrt(placement^2 + smallerScales^2).
+  /// Over a common range of several dimensions: half the range (max - min)
+  /// of the local slopes inside it, how much D depends on the scale at which
+  /// it is read; 0 for a curve's own region, whose slopes stay within its
+  /// flattest core by construction.
+  double spread = 0.0;
+  /// sqrt(placement^2 + spread^2 + smallerScales^2).
   double systematic = 0.0;
   /// The standard error from independent pieces of the series (see
   /// addStatisticalError); 0 until known, and `segmentsUsed` says whether it
@@ -75,6 +80,8 @@ struct AnalysisOptions {
 /// Everything the report shows of one curve.
 struct CurveAnalysis {
   int ndim = 0;
+  /// The pairs behind the curve.
+  double pairs = 0.0;
   /// The rows with finite ln r and ln C, each repeated row kept once.
   std::vector<CurvePoint> points;
   std::vector<double> slopes;
@@ -90,6 +97,21 @@ struct CurveAnalysis {
 /// estimate. The uncertainty is the systematic part alone until
 /// addStatisticalError adds the rest.
 CurveAnalysis analyseCurve(std::span<const CurvePoint> points, double pairs, const AnalysisOptions& options);
+
+/// The estimate over points `first` .. `last` of `curve` (its local slopes
+/// formed): D, placement, the slopes just below (not below `floorLnR`,
+/// the noise scale, when given), with `withSpread` the spread of the local
+/// slopes inside, quarters and drift. Nothing when D is below kFlatSlope.
+std::optional<DimensionEstimate> estimateOverPoints(const CurveAnalysis& curve, int first, int last, double pairs,
+                                                    const AnalysisOptions& options, std::optional<double> floorLnR,
+                                                    bool withSpread);
+
+/// The estimate over the points whose ln r lies in [lo, hi] (a common range
+/// of several dimensions), the spread of the local slopes included, the
+/// slopes below read down to the noise scale `noiseLnR` at most; nothing
+/// when fewer than three points lie there or D is below kFlatSlope.
+std::optional<DimensionEstimate> estimateOverRange(const CurveAnalysis& curve, double lo, double hi, double pairs,
+                                                   const AnalysisOptions& options, std::optional<double> noiseLnR);
 
 /// Adds the statistical part from the curves of K non-overlapping segments
 /// of the series (same dimension, delay and scale rule): the slope of each

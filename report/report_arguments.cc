@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <set>
 
@@ -20,6 +21,26 @@ std::optional<int> wholeInt(std::string_view text) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// CLI11's ranges let NaN through (no comparison with it fails): every real
+// option must be a finite number before its range is checked.
+const CLI::Validator kFinite(
+    [](std::string& v) {
+      char* end = nullptr;
+      const double x = std::strtod(v.c_str(), &end);
+      return end != v.c_str() && *end == '\0' && std::isfinite(x) ? std::string()
+                                                                   : "\"" + v + "\" is not a finite number";
+    },
+    "FINITE");
+
+// 0 .. 2^64 - 1 in decimal digits, nothing else (no sign, no wrap).
+std::optional<std::uint64_t> wholeSeed(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || !isDigit(text.front())) return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
@@ -78,11 +99,13 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   std::string dimsText;
   long long points = 0;
   int delay = 0;
+  int theiler = 0;
 
   CLI::App app{std::string(kDescription), "corrsum-report"};
   app.set_version_flag("--version", std::string("corrsum-report ") + CORRSUM_VERSION);
   app.add_option("FILE", a.files, "curve files, one per embedding dimension");
-  app.add_option("--series", a.seriesPath, "analyse this series file (one value per line)");
+  app.add_option("--series", a.seriesPath, "analyse this series file (one value per line; - reads standard input)");
+  app.add_option("--column", a.column, "series: the column K (from 1) or the header's NAME holding the series");
   app.add_option("--dims", dimsText,
                  "embedding dimensions: A..B or a list 1,2,3 (curve files: one per file, default the number in "
                  "each name)");
@@ -94,12 +117,20 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   app.add_option("--surrogates", a.surrogates, "IAAFT surrogates for the significance test (0: none)")
       ->capture_default_str()
       ->check(CLI::Range(0, 1000));
-  app.add_option("--seed", a.seed, "seed of the surrogates' random numbers")->capture_default_str();
+  app.add_option("--theiler", theiler,
+                 "leave out pairs of delay vectors W or fewer steps apart in time (default: the first lag where "
+                 "the autocorrelation falls below 1/e; 0: every pair)")
+      ->check(CLI::Range(0, 1 << 30));
+  std::string seedText = "1";
+  app.add_option("--seed", seedText, "seed of the surrogates' random numbers, 0 to 18446744073709551615")
+      ->capture_default_str();
   app.add_option("--threads", a.threads, "counting threads (default: every available core)")
       ->check(CLI::Range(0, 1024));
   app.add_flag("--json", a.json, "print one JSON object instead of the table");
-  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this SVG file");
-  app.add_flag("--force", a.force, "let --plot replace an existing file");
+  app.add_flag("--curves", a.curves, "with --json: each dimension's ln r, ln C and local slopes too");
+  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this .svg, .png or .pdf file");
+  app.add_option("--stp", a.stpPath, "draw the space-time separation plot into this .svg, .png or .pdf file");
+  app.add_flag("--force", a.force, "let --plot and --stp replace an existing file");
   app.add_option("--window", a.analysis.window, "points in the sliding window of the local slopes (odd)")
       ->capture_default_str()
       ->check(CLI::Range(3, 1001) & CLI::Validator(
@@ -110,13 +141,13 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
                                         "ODD"));
   app.add_option("--min-span", a.analysis.region.minSpan, "shortest scaling region in ln r (default ln 4)")
       ->capture_default_str()
-      ->check(CLI::Range(0.1, 20.0));
+      ->check(kFinite & CLI::Range(0.1, 20.0));
   app.add_option("--min-pairs", a.analysis.region.minPairs, "pairs at the lower end of a region")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 1e18));
+      ->check(kFinite & CLI::Range(0.0, 1e18));
   app.add_option("--max-c", a.analysis.region.maxC, "leave out the top of each curve, above this C")
       ->capture_default_str()
-      ->check(CLI::Range(1e-12, 1.0));
+      ->check(kFinite & CLI::Range(1e-12, 1.0));
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -131,12 +162,28 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
     result.error = e.what();
     return result;
   }
+  if (const std::optional<std::uint64_t> seed = wholeSeed(seedText)) {
+    a.seed = *seed;
+  } else {
+    result.error = "--seed: \"" + seedText + "\" is not a whole number from 0 to 18446744073709551615";
+    return result;
+  }
+  if (a.curves && !a.json) {
+    result.error = "--curves needs --json";
+    return result;
+  }
   if (app.count("--points") > 0) a.points = points;
   if (app.count("--delay") > 0) a.delay = delay;
+  if (app.count("--theiler") > 0) a.theiler = theiler;
   const auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
   };
+  for (const char* option : {"--plot", "--stp"}) {
+    if (app.count(option) > 0 && (option[2] == 'p' ? a.plotPath : a.stpPath).empty()) {
+      return fail(std::string(option) + ": the figure's file name is empty");
+    }
+  }
 
   std::optional<std::vector<int>> givenDims;
   if (app.count("--dims") > 0) {
@@ -154,7 +201,7 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
     result.arguments = std::move(a);
     return result;
   }
-  for (const char* option : {"--surrogates", "--seed"}) {
+  for (const char* option : {"--surrogates", "--seed", "--theiler", "--column", "--stp"}) {
     if (app.count(option) > 0) return fail(std::string(option) + " needs --series");
   }
   if (a.files.empty()) return fail("no curve file given (and no --series)");

@@ -19,15 +19,23 @@ struct ReportArguments {
   std::vector<int> dims;
   /// Series mode: the series file (then `files` is empty).
   std::string seriesPath;
+  /// --column: the series' column in a file of several, by number or name.
+  std::string column;
   /// --points: the values to use (series mode) or the length of the series
   /// the curves were made from (curve-file mode, with --delay).
   std::optional<long long> points;
   std::optional<int> delay;
   int surrogates = kDefaultSurrogates;
+  /// --theiler W; nothing: chosen from the series (defaultTheilerWindow).
+  std::optional<int> theiler;
   std::uint64_t seed = 1;
   int threads = 0;
   bool json = false;
+  /// With --json: each dimension's curve and local slopes too.
+  bool curves = false;
   std::string plotPath;
+  /// --stp: the space-time separation plot (series mode).
+  std::string stpPath;
   bool force = false;
   AnalysisOptions analysis;
   bool seriesMode() const { return !seriesPath.empty(); }

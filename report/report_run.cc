@@ -6,48 +6,37 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "engine/pair_counter.h"
 #include "report/convergence.h"
 #include "report/curve_file.h"
 #include "report/dimension_estimate.h"
+#include "report/figure.h"
+#include "report/figure_file.h"
 #include "report/progress_display.h"
 #include "report/report_arguments.h"
+#include "report/report_json.h"
 #include "report/report_table.h"
 #include "report/series_analysis.h"
+#include "report/series_checks.h"
 #include "report/series_file.h"
-#include "report/svg_plot.h"
+#include "report/space_time.h"
+#include "textio/input_bytes.h"
 
 namespace corrsum::report {
 namespace {
 
 constexpr std::string_view kProgram = "corrsum-report: ";
 
-// The whole file, or the system's reason for not giving it.
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& reason) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    reason = "cannot open: " + std::string(std::strerror(EISDIR));
-    return false;
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
-    return false;
-  }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    reason = std::string("cannot read: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
-    return false;
-  }
-  bytes = std::move(content).str();
-  return true;
+// A value as %g writes it: "1.5", "3e+38".
+std::string shortText(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+  return buffer;
 }
 
 std::string baseName(const std::string& path) {
@@ -57,17 +46,11 @@ std::string baseName(const std::string& path) {
 
 // Writes the figure into a file this run creates; an existing file is
 // replaced only when the user said --force.
-bool writeFigure(const std::string& path, const std::string& svg, bool force, std::string& err) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), force ? "wb" : "wbx");
-  bool ok = file != nullptr && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-  const int error = errno;
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) {
-    err += std::string(kProgram) + path + ": cannot write the figure: " +
-           (error != 0 ? std::strerror(error) : "unknown error") + "\n";
-  }
-  return ok;
+bool writeFigure(const std::string& path, const RenderedFigure& figure, bool force, std::string& err) {
+  const std::optional<std::string> failure =
+      figure.error.empty() ? writeFigureFile(path, figure.bytes, force) : std::optional<std::string>(figure.error);
+  if (failure) err += std::string(kProgram) + path + ": " + *failure + "\n";
+  return !failure;
 }
 
 std::vector<PlotCurve> plotCurvesOf(const std::vector<CurveAnalysis>& curves) {
@@ -78,28 +61,41 @@ std::vector<PlotCurve> plotCurvesOf(const std::vector<CurveAnalysis>& curves) {
 
 int reportSeries(const ReportArguments& a, std::string& out, std::string& err, int progressFd,
                  const SharedRun& shared) {
-  std::string bytes, reason;
-  const bool read = shared.readSeries ? shared.readSeries(a.seriesPath, bytes, reason)
-                                      : readWholeFile(a.seriesPath, bytes, reason);
-  if (!read) {
-    err += std::string(kProgram) + a.seriesPath + ": " + reason + "\n";
+  const SeriesReadOptions readOptions{a.points, a.column};
+  const SeriesFile read =
+      shared.readSeries ? shared.readSeries(a.seriesPath, readOptions) : readSeriesFile(a.seriesPath, readOptions);
+  if (!read.series.header.empty()) {
+    err += std::string(kProgram) + a.seriesPath + ": line " + std::to_string(read.series.headerLine) +
+           " is a header: " + quotedForMessage(read.series.header) + "\n";
+  }
+  if (!read.error.empty()) {
+    err += std::string(kProgram) + read.error + "\n";
     return kExitBadInput;
   }
-  const SeriesReadResult series = readSeries(bytes, a.points);
-  if (!series.ok()) {
-    err += std::string(kProgram) + a.seriesPath + ": line " + std::to_string(series.faultLine) + ": " +
-           series.fault + "\n";
-    return kExitBadInput;
-  }
+  const SeriesReadResult& series = read.series;
   if (const std::optional<std::string> refusal = CurveEngine::refusal(series.values.size())) {
     err += std::string(kProgram) + a.seriesPath + ": " + *refusal + "\n";
     return kExitBadInput;
   }
+  // A series that does not vary, or whose spread single precision cannot
+  // hold, has no distance scale: say so rather than describe its curves.
+  const auto [lowest, highest] = std::minmax_element(series.values.begin(), series.values.end());
+  if (*lowest == *highest) {
+    err += std::string(kProgram) + a.seriesPath + ": the series has no spread: all " +
+           std::to_string(series.values.size()) + " values are " + shortText(*lowest) + "\n";
+    return kExitBadInput;
+  }
+  if (!std::isfinite(*highest - *lowest)) {
+    err += std::string(kProgram) + a.seriesPath + ": the values run from " + shortText(*lowest) + " to " +
+           shortText(*highest) + ": their differences overflow the distance scale (single precision)\n";
+    return kExitBadInput;
+  }
+  const int theiler = a.theiler ? *a.theiler : defaultTheilerWindow(series.values);
   const int largest = a.dims.back();
-  if (lastPairedVector(static_cast<std::int32_t>(series.values.size()), largest, *a.delay) < 2) {
+  if (lastPairedVector(static_cast<std::int32_t>(series.values.size()), largest, *a.delay) < 2 + theiler) {
     err += std::string(kProgram) + a.seriesPath + ": " + std::to_string(series.values.size()) +
            " values are too few for NDIM " + std::to_string(largest) + " with T = " + std::to_string(*a.delay) +
-           "\n";
+           (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string()) + "\n";
     return kExitBadInput;
   }
 
@@ -107,27 +103,29 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   options.delay = *a.delay;
   options.dims = a.dims;
   options.surrogates = a.surrogates;
+  options.theiler = theiler;
   options.seed = a.seed;
   options.analysis = a.analysis;
   options.takeSurrogate = shared.takeSurrogate;
   const std::unique_ptr<CurveEngine> engine =
       shared.makeEngine ? shared.makeEngine(a.threads) : std::make_unique<CurveEngine>(a.threads);
   CountProgress progress;
+  AnalysisStage stage;
   SeriesAnalysis analysis;
   {
-    ProgressDisplay display(progressFd, progress, pairsToCount(static_cast<long long>(series.values.size()), options));
-    analysis = analyseSeries(series.values, options, *engine, &progress);
+    // The rate is measured by a count of its own, which ranks sharing the
+    // engine would not all make: those show the pairs alone.
+    ProgressDisplay display(progressFd, progress, stage, pairsToCount(static_cast<long long>(series.values.size()), options),
+                            ProgressDisplay::shows(progressFd) && !shared.makeEngine
+                                ? measurePairRate(*engine, series.values, options)
+                                : std::nullopt);
+    analysis = analyseSeries(series.values, options, *engine, &progress, &stage);
   }
 
-  ReportContent content;
-  content.title = baseName(a.seriesPath) + ": N = " + std::to_string(analysis.length) +
-                  ", T = " + std::to_string(analysis.delay);
-  content.curves = analysis.curves;
-  content.convergence = &analysis.convergence;
-  content.surrogates = &analysis.surrogates;
-  content.lowDimensional = analysis.lowDimensional;
-  content.verdict = analysis.verdict;
-  out += a.json ? formatReportJson(content) : formatReportTable(content);
+  const ReportContent content = seriesReportContent(
+      analysis, baseName(a.seriesPath) + ": N = " + std::to_string(analysis.length) +
+                    ", T = " + std::to_string(analysis.delay));
+  out += a.json ? reportJson(analysis, JsonOptions{a.curves}) : formatReportTable(content);
 
   if (!a.plotPath.empty() && shared.writesFigure) {
     PlotInput plot;
@@ -139,7 +137,8 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
           // Only where the slope window holds enough pairs, as for the
           // data: the sparse bottom of a surrogate's curve says nothing.
           const double pairs = static_cast<double>(
-              pairsOf(lastPairedVector(static_cast<std::int32_t>(analysis.length), c.ndim, analysis.delay)));
+              pairsOf(lastPairedVector(static_cast<std::int32_t>(analysis.length), c.ndim, analysis.delay),
+                      analysis.theiler));
           PlotSlopes slopes{c.ndim, c.points, c.slopes};
           const std::size_t half = static_cast<std::size_t>(a.analysis.window / 2);
           for (std::size_t i = 0; i < slopes.slopes.size(); ++i) {
@@ -152,7 +151,26 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
       }
     }
     if (analysis.convergence.converged()) plot.convergedValue = analysis.convergence.value;
-    if (!writeFigure(a.plotPath, renderPlotSvg(plot), a.force, err)) return kExitBadInput;
+    plot.noiseLnR = analysis.range.noiseLnR;
+    if (analysis.range.low && analysis.range.high) plot.commonRange = LnRRange{*analysis.range.low, *analysis.range.high};
+    plot.theilerWindow = analysis.theiler;
+    plot.conclusion = content.verdict;
+    if (!writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err)) return kExitBadInput;
+  }
+  if (!a.stpPath.empty() && shared.writesFigure) {
+    SpaceTimePlotInput stp;
+    stp.title = content.title + ", NDIM " + std::to_string(largest) + ": space-time separation";
+    std::string why;
+    std::optional<SpaceTimeSeparation> separation = spaceTimeSeparation(series.values, largest, *a.delay, why);
+    if (!separation) {
+      err += std::string(kProgram) + a.seriesPath + ": " + why + "\n";
+      return kExitBadInput;
+    }
+    stp.separation = std::move(*separation);
+    stp.theilerWindow = theiler;
+    if (!writeFigure(a.stpPath, renderSpaceTimePlot(stp, *figureFormatOf(a.stpPath)), a.force, err)) {
+      return kExitBadInput;
+    }
   }
   return kExitReported;
 }
@@ -161,14 +179,10 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   std::vector<CurveReadResult> curves;
   bool allRead = true;
   for (const std::string& file : a.files) {
-    std::string bytes, reason;
-    CurveReadResult curve;
-    if (!readWholeFile(file, bytes, reason)) {
-      err += std::string(kProgram) + file + ": " + reason + "\n";
-      allRead = false;
-    } else if (curve = readCurve(bytes); !curve.ok()) {
-      err += std::string(kProgram) + file + ": line " + std::to_string(curve.faultLine) + ": malformed row: " +
-             curve.fault + "\n";
+    CurveFile read = readCurveFile(file);
+    CurveReadResult curve = std::move(read.curve);
+    if (!read.error.empty()) {
+      err += std::string(kProgram) + read.error + "\n";
       allRead = false;
     } else if (curve.points.empty()) {
       err += std::string(kProgram) + file + ": empty curve: the file holds no rows (its job counted no pairs)\n";
@@ -211,24 +225,27 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   content.files = files;
   content.convergence = &verdict;
   content.surrogates = &noSurrogates;
-  content.verdict = verdictSentence(verdict, noSurrogates);
-  out += a.json ? formatReportJson(content) : formatReportTable(content);
+  content.conclusion = conclude(verdict, noSurrogates, nullptr, nullptr);
+  content.verdict = verdictSentence(content.conclusion, verdict, noSurrogates, nullptr, nullptr, 0);
+  if (a.points) {
+    content.length = *a.points;
+    content.delay = *a.delay;
+    content.theiler = 0;
+  }
+  out += a.json ? formatReportJson(content, JsonOptions{a.curves}) : formatReportTable(content);
 
   if (!a.plotPath.empty()) {
     PlotInput plot;
     plot.title = content.title;
     plot.curves = plotCurvesOf(analyses);
     if (verdict.converged()) plot.convergedValue = verdict.value;
-    if (!writeFigure(a.plotPath, renderPlotSvg(plot), a.force, err)) return kExitBadInput;
+    plot.conclusion = content.verdict;
+    if (!writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err)) return kExitBadInput;
   }
   return kExitReported;
 }
 
 }  // namespace
-
-bool readReportFile(const std::string& path, std::string& bytes, std::string& reason) {
-  return readWholeFile(path, bytes, reason);
-}
 
 int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd,
               const SharedRun& shared) {
@@ -243,12 +260,15 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
   }
   const ReportArguments& a = *parsed.arguments;
   // Refused before any work: corrsum never overwrites a file, nor does its
-  // report unless told to.
-  std::error_code ec;
-  if (!a.plotPath.empty() && shared.writesFigure && !a.force &&
-      std::filesystem::symlink_status(a.plotPath, ec).type() != std::filesystem::file_type::not_found) {
-    err += std::string(kProgram) + a.plotPath + ": exists; --plot replaces a file only with --force\n";
-    return kExitUsage;
+  // report unless told to, and never one of its inputs.
+  const std::vector<std::string> inputs = a.seriesMode() ? std::vector<std::string>{a.seriesPath} : a.files;
+  for (const auto& [option, path, other] : {std::tuple{"--plot", a.plotPath, a.stpPath},
+                                            std::tuple{"--stp", a.stpPath, a.plotPath}}) {
+    if (path.empty() || !shared.writesFigure) continue;
+    if (const std::optional<std::string> refusal = figurePathRefusal(option, path, inputs, other, a.force)) {
+      err += std::string(kProgram) + *refusal + "\n";
+      return kExitUsage;
+    }
   }
   return a.seriesMode() ? reportSeries(a, out, err, progressFd, shared) : reportCurveFiles(a, out, err);
 }

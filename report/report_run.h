@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/series_curves.h"
+#include "report/series_file.h"
 
 namespace corrsum::report {
 
@@ -18,22 +19,18 @@ namespace corrsum::report {
 /// would replace an existing file without --force).
 enum ExitStatus : int { kExitReported = 0, kExitBadInput = 1, kExitUsage = 2 };
 
-/// The whole file at `path` into `bytes`, or false and the reason the
-/// report gives ("cannot open: No such file or directory").
-bool readReportFile(const std::string& path, std::string& bytes, std::string& reason);
-
 /// What changes when several processes run the same series report, each
 /// counting a share of every pass (see report/cluster): where the series
-/// bytes come from, the engine, the surrogates, and who writes the figure.
+/// comes from, the engine, the surrogates, and who writes the figures.
 /// Left empty, the run reads, counts and writes on its own.
 struct SharedRun {
-  /// Gives the series file's bytes, or false and the reason.
-  std::function<bool(const std::string& path, std::string& bytes, std::string& reason)> readSeries;
+  /// Gives the series file read as readSeriesFile reads it.
+  std::function<SeriesFile(const std::string& path, const SeriesReadOptions& options)> readSeries;
   /// The engine for `threads` threads.
   std::function<std::unique_ptr<CurveEngine>(int threads)> makeEngine;
   /// See SeriesOptions::takeSurrogate.
   std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
-  /// False: --plot is neither checked nor written here.
+  /// False: --plot and --stp are neither checked nor written here.
   bool writesFigure = true;
 };
 

@@ -1,7 +1,5 @@
 #include "report/report_table.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
 
@@ -25,6 +23,23 @@ std::string dimensionNote(const CurveAnalysis& curve) {
   return note;
 }
 
+ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title) {
+  ReportContent content;
+  content.title = std::move(title);
+  content.curves = analysis.curves;
+  content.convergence = &analysis.convergence;
+  content.surrogates = &analysis.surrogates;
+  content.lowDimensional = analysis.lowDimensional;
+  content.conclusion = analysis.conclusion;
+  content.verdict = analysis.verdict;
+  content.range = &analysis.range;
+  content.stationarity = &analysis.stationarity;
+  content.length = analysis.length;
+  content.delay = analysis.delay;
+  content.theiler = analysis.theiler;
+  return content;
+}
+
 std::string formatReportTable(const ReportContent& c) {
   char line[1024];
   std::string out = c.title + "\n\n";
@@ -44,56 +59,34 @@ std::string formatReportTable(const ReportContent& c) {
     }
     out += line;
   }
-  out += "\nconvergence: " + convergenceStatement(*c.convergence) + "\n";
+  out += "\n";
+  if (c.range != nullptr) {
+    std::string scales = "scales:";
+    if (c.theiler) scales += " Theiler window " + std::to_string(*c.theiler) + ";";
+    scales += c.range->noiseLnR ? " noise below ln r = " + fixedText(*c.range->noiseLnR, 2)
+                                : std::string(" no noise scale found");
+    scales += c.range->low ? "; common range ln r = " + fixedText(*c.range->low, 2) + " .. " +
+                                 fixedText(*c.range->high, 2)
+                           : "; no common range: " + c.range->reason;
+    out += scales + "\n";
+  }
+  if (c.stationarity != nullptr) out += "stationarity: " + c.stationarity->note + "\n";
+  out += "convergence: " + convergenceStatement(*c.convergence) + "\n";
   if (c.surrogates != nullptr && c.surrogates->has_value()) {
     const SurrogateTest& s = **c.surrogates;
     std::string values;
     for (const std::optional<double>& d : s.statistics) values += " " + (d ? fixedText(*d, 2) : std::string("none"));
     out += "surrogates: D of the data " + (s.data ? fixedText(*s.data) : std::string("none")) + ", of the " +
-           std::to_string(s.count) + " IAAFT surrogates" + values + (s.significant ? ": significant" : ": not significant") + "\n";
+           std::to_string(s.count) + " IAAFT surrogates" + values +
+           (s.pValue ? ": rank " + std::to_string(s.rank) + " of " + std::to_string(s.count + 1) + ", p = " +
+                           fixedText(*s.pValue, 3) + (s.significant ? ", significant" : ", not significant")
+                     : std::string(": no test")) +
+           "\n";
   } else {
     out += "surrogates: none\n";
   }
   out += "verdict: " + c.verdict + "\n";
   return out;
-}
-
-std::string formatReportJson(const ReportContent& c) {
-  using json = nlohmann::ordered_json;
-  const ConvergenceVerdict& v = *c.convergence;
-  json j;
-  j["converged"] = v.converged();
-  j["D"] = v.converged() ? json(*v.value) : json(nullptr);
-  j["uncertainty"] = v.converged() ? json(v.uncertainty) : json(nullptr);
-  j["low_dimensional"] = c.lowDimensional;
-  j["verdict"] = c.verdict;
-  if (c.surrogates != nullptr && c.surrogates->has_value()) {
-    const SurrogateTest& s = **c.surrogates;
-    json values = json::array();
-    for (const std::optional<double>& d : s.statistics) values.push_back(d ? json(*d) : json(nullptr));
-    j["surrogates"] = {{"kind", "iaaft"}, {"count", s.count}, {"D", values}, {"significant", s.significant}};
-  } else {
-    j["surrogates"] = nullptr;
-  }
-  json dims = json::array();
-  for (const CurveAnalysis& a : c.curves) {
-    json d;
-    d["ndim"] = a.ndim;
-    if (a.estimate) {
-      const DimensionEstimate& e = *a.estimate;
-      d["D"] = e.dimension;
-      d["uncertainty"] = e.uncertainty;
-      d["region"] = {{"ln_r", {e.lnRLow, e.lnRHigh}}, {"C", {e.cLow, e.cHigh}}};
-    } else {
-      d["D"] = nullptr;
-      d["uncertainty"] = nullptr;
-      d["region"] = nullptr;
-    }
-    d["note"] = dimensionNote(a);
-    dims.push_back(d);
-  }
-  j["dimensions"] = dims;
-  return j.dump() + "\n";
 }
 
 }  // namespace corrsum::report

@@ -21,8 +21,21 @@ struct ReportContent {
   const ConvergenceVerdict* convergence = nullptr;
   const std::optional<SurrogateTest>* surrogates = nullptr;
   bool lowDimensional = false;
+  Conclusion conclusion = Conclusion::undetermined;
   std::string verdict;
+  /// The noise scale and common range, and the stationarity check (series
+  /// mode), or null.
+  const CommonRange* range = nullptr;
+  const StationarityCheck* stationarity = nullptr;
+  /// The series length, delay and Theiler window behind the curves, when
+  /// known.
+  std::optional<long long> length;
+  std::optional<int> delay;
+  std::optional<int> theiler;
 };
+
+/// The content of a series analysis's report under `title`.
+ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title);
 
 /// The note of one dimension in words: why it has no region, or the
 /// makeup of its uncertainty and whether its local slopes drift.
@@ -30,13 +43,9 @@ std::string dimensionNote(const CurveAnalysis& curve);
 
 /// The table: the title, a header, one row per dimension in NDIM order
 /// ("   2   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01   1.209  0.061  note"),
-/// then the convergence, the surrogates and the verdict, each on a line of
-/// its own; LF line ends.
+/// then the scales (Theiler window, noise scale, common range; when known),
+/// the stationarity (series mode), the convergence, the surrogates and the
+/// verdict, each on a line of its own; LF line ends.
 std::string formatReportTable(const ReportContent& content);
-
-/// One JSON object: converged, D, uncertainty (null unless converged),
-/// low_dimensional, verdict, surrogates (null when none were run) and one
-/// entry per dimension with ndim, D, uncertainty, region and note.
-std::string formatReportJson(const ReportContent& content);
 
 }  // namespace corrsum::report

@@ -9,6 +9,39 @@
 
 namespace corrsum::report {
 
+void SlidingRange::extendTo(std::size_t end) {
+  for (; end_ < end; ++end_) {
+    const double v = values_[end_];
+    if (!std::isfinite(v)) {
+      ++missing_;
+      continue;
+    }
+    sum_ += v;
+    while (!mins_.empty() && values_[mins_.back()] >= v) mins_.pop_back();
+    mins_.push_back(end_);
+    while (!maxs_.empty() && values_[maxs_.back()] <= v) maxs_.pop_back();
+    maxs_.push_back(end_);
+  }
+}
+
+void SlidingRange::advanceTo(std::size_t first) {
+  for (; first_ < first && first_ < end_; ++first_) {
+    const double v = values_[first_];
+    if (!std::isfinite(v)) {
+      --missing_;
+      continue;
+    }
+    sum_ -= v;
+    if (!mins_.empty() && mins_.front() == first_) mins_.pop_front();
+    if (!maxs_.empty() && maxs_.front() == first_) maxs_.pop_front();
+  }
+  // A window that has emptied starts afresh, without the running sum's
+  // leftover rounding.
+  if (first_ == end_) sum_ = 0.0;
+  first_ = std::max(first_, first);
+  end_ = std::max(end_, first_);
+}
+
 double estimatePairCount(std::span<const CurvePoint> points) {
   double smallest = HUGE_VAL;
   for (const CurvePoint& p : points) smallest = std::min(smallest, std::exp(p.lnC));
@@ -63,28 +96,23 @@ RegionSearch findScalingRegion(std::span<const CurvePoint> points, std::span<con
   int bestFirst = -1;
   int bestLast = -1;
   bool anyCandidate = false;
+  // Both ends of the stretch only advance, so the extremes slide: linear
+  // in the points.
+  SlidingRange stretch(slopes);
   int end = lo;
   for (int i = lo; i <= hi; ++i) {
     end = std::max(end, i);
     while (end <= hi && at(end).lnR - at(i).lnR < options.minSpan) ++end;
     if (end > hi) break;
-    double sum = 0.0, smallest = HUGE_VAL, largest = -HUGE_VAL;
-    bool finite = true;
-    for (int j = i; j <= end; ++j) {
-      const double s = slope(j);
-      if (!std::isfinite(s)) {
-        finite = false;
-        break;
-      }
-      sum += s;
-      smallest = std::min(smallest, s);
-      largest = std::max(largest, s);
-    }
-    if (!finite) continue;
+    stretch.extendTo(static_cast<std::size_t>(end) + 1);
+    stretch.advanceTo(static_cast<std::size_t>(i));
+    // Infinite slopes never arise from finite points; NaN marks where the
+    // slope window does not fit.
+    if (stretch.missing() > 0) continue;
     anyCandidate = true;
-    const double mean = sum / (end - i + 1);
+    const double mean = stretch.sum() / (end - i + 1);
     if (mean < kFlatSlope) continue;
-    const double flatness = (largest - smallest) / mean;
+    const double flatness = (stretch.max() - stretch.min()) / mean;
     if (flatness < bestFlatness) {
       bestFlatness = flatness;
       bestFirst = i;

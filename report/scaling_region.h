@@ -2,6 +2,8 @@
 // slopes d ln C / d ln r form their flattest plateau.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +33,34 @@ struct RegionOptions {
   /// The saturated top: points with C above this feel the size of the
   /// attractor rather than its dimension.
   double maxC = 0.5;
+};
+
+/// The minimum, maximum and sum of a window [first, end) of `values` that
+/// slides forward (both ends only ever advance), each step in amortised
+/// constant time: the monotone deques keep only the indices that can still
+/// be the window's extreme. Values that are not finite (NaN: no slope there) are counted in missing() and kept
+/// out of the extremes and the sum. Over 3, 1, 2: extend to 3, then
+/// advance the start to 1: min 1, max 2, sum 3.
+class SlidingRange {
+ public:
+  explicit SlidingRange(std::span<const double> values) : values_(values) {}
+  /// Takes in every index below `end`.
+  void extendTo(std::size_t end);
+  /// Drops every index below `first`.
+  void advanceTo(std::size_t first);
+  double min() const { return values_[mins_.front()]; }
+  double max() const { return values_[maxs_.front()]; }
+  double sum() const { return sum_; }
+  int missing() const { return missing_; }
+  /// Finite values in the window.
+  std::size_t count() const { return end_ - first_ - static_cast<std::size_t>(missing_); }
+
+ private:
+  std::span<const double> values_;
+  std::deque<std::size_t> mins_, maxs_;
+  std::size_t first_ = 0, end_ = 0;
+  double sum_ = 0.0;
+  int missing_ = 0;
 };
 
 /// Points `first` to `last` (indices, inclusive) of a curve, and the

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "report/surrogates.h"
 #include "report/number_text.h"
+#include "report/surrogates.h"
 
 namespace corrsum::report {
 namespace {
@@ -14,6 +14,17 @@ std::vector<int> sortedDims(std::vector<int> dims) {
   std::sort(dims.begin(), dims.end());
   dims.erase(std::unique(dims.begin(), dims.end()), dims.end());
   return dims;
+}
+
+// The curves of `values` with pairs closer in time than the Theiler window
+// left out.
+std::vector<SeriesCurve> countCurves(CurveEngine& engine, std::span<const float> values, int delay, int theiler,
+                                     std::span<const int> dims, CountProgress* progress) {
+  return engine.curves(values, delay, dims, theiler, progress);
+}
+
+std::int64_t pairsOfCount(std::int64_t length, int delay, int theiler, std::span<const int> dims) {
+  return pairsOfPass(length, delay, dims, theiler);
 }
 
 std::vector<CurveAnalysis> analyseCurves(const std::vector<SeriesCurve>& curves, const AnalysisOptions& options) {
@@ -27,44 +38,128 @@ std::vector<CurveAnalysis> analyseCurves(const std::vector<SeriesCurve>& curves,
   return out;
 }
 
+// ln C at ln r = x, linear between the curve's points; above its top the
+// top's, below its bottom (no pair that close) half a pair, which bounds
+// the curve's C there from above.
+double lnCAt(const CurveAnalysis& curve, double x) {
+  const std::vector<CurvePoint>& p = curve.points;
+  const double halfPair = std::log(0.5 / std::max(curve.pairs, 1.0));
+  if (p.empty()) return halfPair;
+  if (x < p.front().lnR) return std::min(halfPair, p.front().lnC);
+  if (x >= p.back().lnR) return p.back().lnC;
+  const auto above = std::upper_bound(p.begin(), p.end(), x, [](double v, const CurvePoint& q) { return v < q.lnR; });
+  const CurvePoint& b = *above;
+  const CurvePoint& a = *(above - 1);
+  return a.lnC + (x - a.lnR) / (b.lnR - a.lnR) * (b.lnC - a.lnC);
+}
+
+std::string nameDims(std::span<const int> dims) {
+  return dims.empty() ? std::string("no dimension")
+                      : "NDIM " + std::to_string(dims.front()) + " to " + std::to_string(dims.back());
+}
+
 }  // namespace
 
-std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared) {
-  if (compared.empty()) return std::nullopt;
+std::string conclusionName(Conclusion c) {
+  switch (c) {
+    case Conclusion::lowDimensional:
+      return "low_dimensional";
+    case Conclusion::notLowDimensional:
+      return "not_low_dimensional";
+    case Conclusion::undetermined:
+      return "undetermined";
+  }
+  return "undetermined";
+}
+
+std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
+                                         double lo, double hi) {
+  if (compared.empty() || !(hi > lo)) return std::nullopt;
   double sum = 0.0;
   for (int m : compared) {
     const auto found = std::find_if(curves.begin(), curves.end(), [&](const CurveAnalysis& c) { return c.ndim == m; });
-    if (found == curves.end() || !found->estimate) return std::nullopt;
-    sum += found->estimate->dimension;
+    if (found == curves.end()) return std::nullopt;
+    const std::vector<CurvePoint>& p = found->points;
+    if (!p.empty() && p.front().lnR <= lo) {
+      sum += (lnCAt(*found, hi) - lnCAt(*found, lo)) / (hi - lo);
+      continue;
+    }
+    // No pair as close as lo: C(lo) is below one pair, so the mean slope
+    // from lo up to where C reaches 0.5 is at least this.
+    double top = hi;
+    for (const CurvePoint& q : p) {
+      if (q.lnC <= std::log(0.5)) top = std::max(top, q.lnR);
+    }
+    sum += (lnCAt(*found, top) - lnCAt(*found, lo)) / (top - lo);
   }
   return sum / static_cast<double>(compared.size());
+}
+
+void rankSurrogates(SurrogateTest& test) {
+  test.rank = 0;
+  test.pValue.reset();
+  test.significant = false;
+  if (!test.data || test.count <= 0) return;
+  int atOrBelow = 0;
+  for (const std::optional<double>& s : test.statistics) {
+    // A surrogate without a value cannot be placed; it counts against the
+    // data, never for it.
+    if (!s || *s <= *test.data) ++atOrBelow;
+  }
+  test.rank = 1 + atOrBelow;
+  test.pValue = static_cast<double>(test.rank) / static_cast<double>(test.count + 1);
+  test.significant = *test.pValue <= kSignificance + 1e-12;
 }
 
 std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
   const std::vector<int> dims = sortedDims(options.dims);
   const std::vector<int> top = topDimensions(dims);
-  std::int64_t total = pairsOfPass(length, options.delay, dims) +
-                       pairsOfPass(length, options.delay, top) * std::max(options.surrogates, 0);
-  total += kSegments * pairsOfPass(length / kSegments, options.delay, dims);
+  const int w = options.theiler.value_or(1);
+  std::int64_t total = pairsOfCount(length, options.delay, w, dims) +
+                       pairsOfCount(length, options.delay, w, top) * std::max(options.surrogates, 0);
+  total += kSegments * pairsOfCount(length / kSegments, options.delay, w, dims);
   return total;
 }
 
 SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveEngine& engine,
-                             CountProgress* progress) {
+                             CountProgress* progress, AnalysisStage* stage) {
   SeriesAnalysis result;
   result.length = static_cast<long long>(values.size());
   result.delay = options.delay;
+  result.theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
+  const int w = result.theiler;
   const std::vector<int> dims = sortedDims(options.dims);
-
-  result.curves = analyseCurves(engine.curves(values, options.delay, dims, progress), options.analysis);
+  const std::vector<SeriesCurve> counted = countCurves(engine, values, options.delay, w, dims, progress);
+  if (counted.size() != dims.size()) {
+    result.verdict = "undetermined: the count was cancelled.";
+    return result;
+  }
+  result.curves = analyseCurves(counted, options.analysis);
 
   // Statistical errors from K non-overlapping segments.
   const std::size_t piece = values.size() / kSegments;
   std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
   for (int k = 0; k < kSegments; ++k) {
-    const std::vector<SeriesCurve> curves =
-        engine.curves(values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, dims, progress);
-    for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
+    if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
+    const std::vector<SeriesCurve> curves = countCurves(
+        engine, values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, w, dims, progress);
+    for (std::size_t d = 0; d < dims.size() && d < curves.size(); ++d) segmentPoints[d].push_back(curves[d].points());
+  }
+
+  // The compared dimensions read over one common range above the noise.
+  const std::vector<int> compared = topDimensions(dims);
+  const std::size_t firstCompared = dims.size() - compared.size();
+  std::vector<double> comparedPairs;
+  for (std::size_t d = firstCompared; d < dims.size(); ++d) comparedPairs.push_back(static_cast<double>(counted[d].pairs));
+  result.range = findCommonRange(std::span<const CurveAnalysis>(result.curves).subspan(firstCompared), comparedPairs,
+                                 options.analysis.window, options.analysis.region);
+  if (result.range.low) {
+    for (std::size_t d = firstCompared; d < dims.size(); ++d) {
+      CurveAnalysis& a = result.curves[d];
+      a.estimate = estimateOverRange(a, *result.range.low, *result.range.high, static_cast<double>(counted[d].pairs),
+                                     options.analysis, result.range.noiseLnR);
+      a.note = a.estimate ? std::string() : "no estimate: flat over the common range";
+    }
   }
   std::vector<DimensionResult> results;
   for (std::size_t d = 0; d < dims.size(); ++d) {
@@ -73,83 +168,145 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     results.push_back(DimensionResult{a.ndim, a.estimate ? &*a.estimate : nullptr});
   }
   result.convergence = judgeConvergence(results, result.length);
+  if (!result.range.low && result.convergence.compared.size() >= 2) {
+    result.convergence.kind = ConvergenceVerdict::Kind::noCommonRange;
+    result.convergence.rangeReason = "over " + nameDims(result.convergence.compared) + " " + result.range.reason;
+  }
+  result.stationarity = checkStationarity(values);
 
   if (options.surrogates > 0) {
     SurrogateTest test;
     test.count = options.surrogates;
-    test.data = surrogateStatistic(result.curves, result.convergence.compared);
+    if (result.range.low) {
+      test.data = surrogateStatistic(result.curves, compared, *result.range.low, *result.range.high);
+    }
     std::mt19937_64 generator(options.seed);
     IaaftGenerator iaaft(values);
     for (int s = 0; s < options.surrogates; ++s) {
+      if (stage) stage->set(AnalysisStage::kSurrogates, s + 1, options.surrogates);
       const auto draw = [&] { return iaaft.next(generator); };
       const std::vector<float> surrogate = options.takeSurrogate ? options.takeSurrogate(draw) : draw();
       std::vector<CurveAnalysis> curves =
-          analyseCurves(engine.curves(surrogate, options.delay, result.convergence.compared, progress),
-                        options.analysis);
-      test.statistics.push_back(surrogateStatistic(curves, result.convergence.compared));
+          analyseCurves(countCurves(engine, surrogate, options.delay, w, compared, progress), options.analysis);
+      test.statistics.push_back(result.range.low ? surrogateStatistic(curves, compared, *result.range.low,
+                                                                      *result.range.high)
+                                                 : std::nullopt);
       test.curves.push_back(std::move(curves));
     }
-    test.significant = test.data.has_value();
-    for (const std::optional<double>& s : test.statistics) {
-      if (s && !(*test.data < *s)) test.significant = false;
-    }
-    if (!test.data) test.significant = false;
+    rankSurrogates(test);
     result.surrogates = std::move(test);
   }
-  result.lowDimensional = result.convergence.converged() && result.surrogates && result.surrogates->significant;
-  result.verdict = verdictSentence(result.convergence, result.surrogates);
+  result.conclusion = conclude(result.convergence, result.surrogates, &result.stationarity, &result.range);
+  result.lowDimensional = result.conclusion == Conclusion::lowDimensional;
+  result.verdict = verdictSentence(result.conclusion, result.convergence, result.surrogates, &result.stationarity,
+                                   &result.range, result.theiler);
   return result;
 }
 
-std::string verdictSentence(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates) {
-  std::string surrogateText;
-  if (surrogates) {
+Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
+                    const StationarityCheck* stationarity, const CommonRange* range) {
+  using Kind = ConvergenceVerdict::Kind;
+  if (stationarity != nullptr && !stationarity->ok) return Conclusion::undetermined;
+  if (range != nullptr && range->noiseEverywhere) return Conclusion::notLowDimensional;
+  // D rising with NDIM as fast as noise does over the range: no plateau.
+  if (convergence.kind == Kind::trend && convergence.trend > kNoiseRise) return Conclusion::notLowDimensional;
+  if (!convergence.converged()) return Conclusion::undetermined;
+  if (!surrogates || !surrogates->pValue) return Conclusion::undetermined;
+  if (surrogates->significant) return Conclusion::lowDimensional;
+  // Not significant: evidence against only when the test could have been.
+  if (static_cast<double>(1) / (surrogates->count + 1) <= kSignificance + 1e-12) return Conclusion::notLowDimensional;
+  return Conclusion::undetermined;
+}
+
+std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
+                            const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
+                            const CommonRange* range, int theiler) {
+  using Kind = ConvergenceVerdict::Kind;
+  const auto withoutStop = [](std::string s) {
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  };
+  const std::string noise = range != nullptr && range->noiseLnR
+                                ? " above the noise scale ln r = " + fixedText(*range->noiseLnR, 2)
+                                : std::string();
+  std::string test;
+  if (surrogates && surrogates->pValue) {
     double lo = HUGE_VAL, hi = -HUGE_VAL;
-    int withValue = 0;
     for (const std::optional<double>& s : surrogates->statistics) {
-      if (!s) continue;
-      ++withValue;
-      lo = std::min(lo, *s);
-      hi = std::max(hi, *s);
+      if (s) lo = std::min(lo, *s), hi = std::max(hi, *s);
     }
-    const std::string n = std::to_string(surrogates->count);
-    const std::string range =
-        withValue == 0 ? "none has a scaling region in those dimensions"
-                       : (withValue == 1 ? fixedText(lo) : fixedText(lo) + " to " + fixedText(hi)) +
-                             (withValue < surrogates->count
-                                  ? ", " + std::to_string(surrogates->count - withValue) + " without a scaling region"
-                                  : std::string());
-    if (!surrogates->data) {
-      surrogateText = "the surrogate test has no value of the data to compare (a compared dimension has no scaling "
-                      "region)";
-    } else if (surrogates->significant) {
-      surrogateText = "D lies below all " + n + " IAAFT surrogates (theirs: " + range + "; significant at " +
-                      fixedText(100.0 / (surrogates->count + 1), 0) + " %)";
-    } else {
-      surrogateText = "D = " + fixedText(*surrogates->data) + " does not lie below all " + n +
-                      " IAAFT surrogates (theirs: " + range +
-                      "): the curves do not tell the series from linearly correlated noise with its spectrum and "
-                      "distribution";
-    }
+    test = "D = " + fixedText(*surrogates->data) + " ranks " + std::to_string(surrogates->rank) + " of " +
+           std::to_string(surrogates->count + 1) + " among " + std::to_string(surrogates->count) +
+           " IAAFT surrogates (theirs " + (lo <= hi ? fixedText(lo) + " to " + fixedText(hi) : std::string("none")) +
+           " over the same range), p = " + fixedText(*surrogates->pValue, 3);
   }
-  if (convergence.converged() && surrogates && surrogates->significant) {
-    return "low-dimensional: D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
-           " over NDIM " + std::to_string(convergence.compared.front()) + " to " +
-           std::to_string(convergence.compared.back()) + "; " + surrogateText + ".";
+  switch (conclusion) {
+    case Conclusion::lowDimensional:
+      return "low-dimensional: D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
+             " over " + nameDims(convergence.compared) + noise + "; " + test + ", significant at " +
+             fixedText(100.0 * kSignificance, 0) + " %.";
+    case Conclusion::notLowDimensional:
+      if (range != nullptr && range->noiseEverywhere) {
+        return "not low-dimensional: " + range->reason +
+               ", as noise does: no scale shows a dimension that stays below the embedding dimension.";
+      }
+      if (convergence.kind == Kind::trend) {
+        return "not low-dimensional: " + withoutStop(convergenceStatement(convergence)) +
+               ", rising with NDIM as noise does.";
+      }
+      return "not low-dimensional: D = " + fixedText(*convergence.value) + " +- " +
+             fixedText(convergence.uncertainty) + " over " + nameDims(convergence.compared) + noise +
+             " does not lie below the surrogates: " + test +
+             ", so the curves do not tell the series from linearly correlated noise with its spectrum and "
+             "distribution.";
+    case Conclusion::undetermined:
+      break;
   }
-  std::string reasons;
+  if (stationarity != nullptr && !stationarity->ok) {
+    return "undetermined: the series is " + stationarity->note +
+           "; the correlation sum and the IAAFT surrogates assume a stationary series: analyse a stationary "
+           "stretch, or the increments.";
+  }
   if (!convergence.converged()) {
-    std::string c = convergenceStatement(convergence);
-    if (!c.empty() && c.back() == '.') c.pop_back();
-    reasons = c;
+    std::string advice;
+    switch (convergence.kind) {
+      case Kind::tooFewDimensions:
+        advice = "give more embedding dimensions";
+        break;
+      case Kind::noCommonRange:
+        advice = range != nullptr && range->noiseLnR
+                     ? "noise dominates below ln r = " + fixedText(*range->noiseLnR, 2) +
+                           ": more values or less noise would leave a wider range above it"
+                     : "more values would widen the usable range";
+        break;
+      case Kind::missingEstimate:
+      case Kind::eckmannRuelle:
+        advice = "more values would decide it";
+        break;
+      case Kind::tooHigh:
+        advice = "embedding dimensions beyond twice D would decide it";
+        break;
+      case Kind::trend:
+      case Kind::changingBelow:
+        advice = "more values, a larger --theiler than " + std::to_string(theiler) +
+                 " or a different delay would decide whether the plateau settles";
+        break;
+      case Kind::converged:
+        break;
+    }
+    return "undetermined: " + withoutStop(convergenceStatement(convergence)) + noise + "; " + advice + ".";
   }
-  if (surrogates && !surrogates->significant) reasons += (reasons.empty() ? "" : "; ") + surrogateText;
-  if (!surrogates && convergence.converged()) {
-    std::string c = convergenceStatement(convergence);
-    if (!c.empty() && c.back() == '.') c.pop_back();
-    return "not tested against surrogates (" + c + "): low-dimensional only once surrogates are run.";
+  const std::string value = "D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
+                            " over " + nameDims(convergence.compared) + noise;
+  if (!surrogates) {
+    return "undetermined: " + value + ", not tested against surrogates: run --surrogates 19 or more to decide it.";
   }
-  return "not low-dimensional: " + reasons + ".";
+  if (!surrogates->pValue) {
+    return "undetermined: " + value + ", but the surrogate test has no value of the data to compare.";
+  }
+  return "undetermined: " + value + "; " + test + ": with " + std::to_string(surrogates->count) +
+         " surrogates the test is too small to reach p <= " + fixedText(kSignificance, 2) +
+         " (that needs at least 19): run more surrogates to decide it.";
 }
 
 }  // namespace corrsum::report

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "report/common_range.h"
 #include "report/convergence.h"
 #include "report/dimension_estimate.h"
+#include "report/progress_display.h"
+#include "report/series_checks.h"
 #include "report/series_curves.h"
 
 namespace corrsum::report {
@@ -19,11 +22,16 @@ namespace corrsum::report {
 /// 19 surrogates: the data's value below all of them happens by chance
 /// with probability 1 / 20, a one-sided test at 5 %.
 inline constexpr int kDefaultSurrogates = 19;
+/// The level of the surrogate test; p <= 0.05 needs at least 19 surrogates.
+inline constexpr double kSignificance = 0.05;
 /// Segments for the statistical error: four pieces of N / 4.
 inline constexpr int kSegments = 4;
 
 struct SeriesOptions {
   int delay = 1;
+  /// Pairs of delay vectors whose indices differ by this or less are left
+  /// out; nothing: defaultTheilerWindow of the series.
+  std::optional<int> theiler;
   std::vector<int> dims;
   int surrogates = kDefaultSurrogates;
   std::uint64_t seed = 1;
@@ -35,15 +43,25 @@ struct SeriesOptions {
   std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
 };
 
-/// The surrogate test: the statistic is the mean of D over the compared
-/// (top) dimensions, formed for the data and every surrogate by the same
-/// estimator with the same settings; it is +infinity (nothing) for a
-/// series whose curves have no scaling region in one of those dimensions.
-/// Significant when the data's statistic lies below every surrogate's.
+/// The surrogate test. The statistic is the mean over the compared (top)
+/// dimensions of the slope of ln C across the data's common range [lo, hi]
+/// of ln r, (ln C(hi) - ln C(lo)) / (hi - lo), formed the same way for the
+/// data and every surrogate, so that each has a value whenever the data's
+/// range exists: ln C is interpolated between a curve's points. A curve
+/// with no pair as close as lo (the sparse bottom of a surrogate in a high
+/// dimension) gets the lower bound of its mean slope from lo, where C is
+/// below half a pair, up to where C reaches 0.5 (or hi, when higher),
+/// rather than no value. One-sided: the data's rank among the K + 1
+/// values counts the surrogates at or below it, rank = 1 + that count, and
+/// p = rank / (K + 1); significant when p <= kSignificance. With D = 1.2
+/// against 19 surrogates all above: rank 1, p = 0.05, significant; against
+/// 5: p = 1/6, never significant.
 struct SurrogateTest {
   int count = 0;
   std::optional<double> data;
   std::vector<std::optional<double>> statistics;
+  int rank = 0;
+  std::optional<double> pValue;
   bool significant = false;
   /// Per surrogate, per compared dimension (NDIM order): its local slopes,
   /// for the figure. Surrogates are counted in the compared dimensions only,
@@ -51,21 +69,43 @@ struct SurrogateTest {
   std::vector<std::vector<CurveAnalysis>> curves;
 };
 
+/// Fills rank, pValue and significant of `test` from its data and
+/// statistics (see SurrogateTest); a missing data value leaves them unset.
+void rankSurrogates(SurrogateTest& test);
+
+/// What the data can tell.
+enum class Conclusion { lowDimensional, notLowDimensional, undetermined };
+
+/// "low_dimensional", "not_low_dimensional" or "undetermined".
+std::string conclusionName(Conclusion conclusion);
+
 struct SeriesAnalysis {
   long long length = 0;
   int delay = 1;
-  /// The data's curves in increasing NDIM.
+  /// Pairs of delay vectors whose indices differ by this or less are left
+  /// out of every curve.
+  int theiler = 0;
+  /// The data's curves in increasing NDIM; the compared dimensions'
+  /// estimates are read over the common range when there is one.
   std::vector<CurveAnalysis> curves;
+  /// The noise scale and the common range of the compared dimensions.
+  CommonRange range;
   ConvergenceVerdict convergence;
   std::optional<SurrogateTest> surrogates;
+  StationarityCheck stationarity;
+  Conclusion conclusion = Conclusion::undetermined;
+  /// conclusion == lowDimensional.
   bool lowDimensional = false;
-  /// One sentence: the result, or why the series is not low-dimensional.
+  /// One sentence: the conclusion, why, and what would decide it when the
+  /// data cannot.
   std::string verdict;
 };
 
 /// The statistic of the surrogate test for one set of curves (see
-/// SurrogateTest) over the dimensions `compared`.
-std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared);
+/// SurrogateTest) over the dimensions `compared` and ln r in [lo, hi];
+/// nothing when a compared dimension has no curve or hi <= lo.
+std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
+                                         double lo, double hi);
 
 /// All pairs that analyseSeries counts for a series of `length` values,
 /// for a progress display.
@@ -74,11 +114,25 @@ std::int64_t pairsToCount(long long length, const SeriesOptions& options);
 /// Analyses `values` (at most CurveEngine's capacity). The surrogates are
 /// drawn from one std::mt19937_64 seeded with options.seed, one after the
 /// other, so the result depends on the seed only, never on the threads.
+/// `stage`, when given, follows the stages for a progress display.
 SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveEngine& engine,
-                             CountProgress* progress = nullptr);
+                             CountProgress* progress = nullptr, AnalysisStage* stage = nullptr);
 
-/// The overall verdict in words from the convergence and, when run, the
-/// surrogate test.
-std::string verdictSentence(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates);
+/// The conclusion from what the analysis found (see README): stationarity
+/// first (a drifting series is undetermined), then slopes that rise with
+/// NDIM at every scale (not low-dimensional), then convergence, then the
+/// surrogate test (low-dimensional only at p <= kSignificance, which needs
+/// 19 surrogates; not low-dimensional when an adequate test finds D not
+/// below the surrogates). `stationarity` and `range` may be null (curve
+/// files).
+Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
+                    const StationarityCheck* stationarity, const CommonRange* range);
+
+/// The verdict in words for `conclusion`: "low-dimensional: ...", "not
+/// low-dimensional: ..." or "undetermined: ...", saying what would decide
+/// it when the data cannot.
+std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
+                            const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
+                            const CommonRange* range, int theiler);
 
 }  // namespace corrsum::report

@@ -1,7 +1,9 @@
-// Reading a series file for the series mode: the same free-format values,
-// one per line, that corrsum reads, with a bad value reported by its line.
+// Reading a series file for the series mode: a series as researchers keep
+// it (comments, a header, several columns), read through the same record
+// rules and the same number conversion as corrsum's own series file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,23 +11,61 @@
 
 namespace corrsum::report {
 
+/// The most a pipe or a device may give as a series: 256 MB of text is some
+/// ten million values, whose pairs no analysis can count in a day. A
+/// regular file is read whole whatever its size, as far as memory allows.
+inline constexpr std::uint64_t kSeriesStreamLimit = 256'000'000;
+
+/// Which column holds the series: its 1-based number ("2") or its name in
+/// the header ("x"); empty when every line must hold one number.
+struct SeriesReadOptions {
+  std::optional<long long> limit;  ///< read at most this many values
+  std::string column;
+};
+
 /// The values of a series file, or where and why reading stopped.
 struct SeriesReadResult {
   std::vector<float> values;
-  /// 0 when the series was read; else the 1-based line of the bad value.
+  /// The header line's text and its line, when there was one.
+  std::string header;
+  int headerLine = 0;
+  /// 0 when the series was read; else the 1-based line at fault, or -1 for
+  /// a fault of the whole file (a column no header names).
   int faultLine = 0;
   std::string fault;
   bool ok() const { return faultLine == 0; }
 };
 
-/// Reads up to `limit` values (all when nothing), each the first value of
-/// the next line that holds one, exactly as corrsum reads its series:
-/// blank lines are passed over, the rest of a line after its value is
-/// ignored, a line holding only a null value (a comma, a slash) gives 0.0,
-/// "1-2" is 0.01, "2.5d-1" 0.25, and a line that is exactly the byte 0x1A
-/// ends the series. A line whose first value is malformed or out of the
-/// single-precision range is a fault: "1.0\nabc\n" stops at line 2 with
-/// values {1.0}.
-SeriesReadResult readSeries(std::string_view bytes, std::optional<long long> limit = std::nullopt);
+/// Reads the values of `bytes`, one line each. Lines are cut as corrsum
+/// cuts its records (a CR before the LF dropped, a line that is exactly the
+/// byte 0x1A ends the series). Blank lines and lines whose first non-blank
+/// byte is '#' are passed over. The first other line is a header when its
+/// first field is not a number; its fields name the columns. Fields are
+/// separated by blanks and tabs, or by one comma or semicolon (with blanks
+/// around it allowed); "1,,3" has an empty second field. Without a column,
+/// a line with more than one field is a fault naming the count. Each value
+/// must be a plain decimal number, a sign, digits with at most one point,
+/// and an exponent after E or e: "-1.5e-3", ".5", "7." are, "T", "3*1.5",
+/// "1/2", "1-2" and "2.5d-1" are not (corrsum's console reads those, a
+/// series file of the report must not mean them). A plain value converts
+/// exactly as corrsum converts it: "0.1" gives the float nearest 0.1.
+///
+///   "# run 7\ntime x\n0 1.5\n1 2.5\n" with column "x" gives {1.5, 2.5}
+///   and the header "time x" of line 2.
+SeriesReadResult readSeries(std::string_view bytes, const SeriesReadOptions& options = {});
+
+/// A whole series file or standard input ("-") read and its values taken;
+/// `error` is the one-line message (without the program's name) when not.
+struct SeriesFile {
+  SeriesReadResult series;
+  std::string error;
+};
+
+/// Reads `path` with readInputBytes and readSeries. A refused open or read
+/// names the file and the system's reason; memory that runs out anywhere
+/// on the way gives "not enough memory to read big.txt (4.1 GB)"; a stream
+/// beyond kSeriesStreamLimit is refused with that limit; a bad line as
+/// "s.txt: line 3: malformed number: \"x7\"".
+SeriesFile readSeriesFile(const std::string& path, const SeriesReadOptions& options);
 
 }  // namespace corrsum::report

@@ -102,9 +102,10 @@ TEST(ClosedErrorStream, ConnectionsAvoidStandardDescriptorsOnTheirOwn) {
   const ProgramResult result = runInChild([&] {
     ::close(STDIN_FILENO);
     ::close(STDERR_FILENO);
-    FileConnection series = openExisting(NameField::fromLine((dir / "s.tms").string()));
-    FileConnection curve = createNew(NameField::fromLine((dir / "c.dat").string()));
-    std::_Exit(series.fd() > STDERR_FILENO && curve.fd() > STDERR_FILENO ? 0 : 1);
+    const OpenResult series = openExisting(NameField::fromLine((dir / "s.tms").string()));
+    const OpenResult curve = createNew(NameField::fromLine((dir / "c.dat").string()));
+    if (!series.connection || !curve.connection) std::_Exit(2);
+    std::_Exit(series.connection->fd() > STDERR_FILENO && curve.connection->fd() > STDERR_FILENO ? 0 : 1);
   });
   EXPECT_EQ(result.exitStatus, 0);
 }

@@ -100,7 +100,7 @@ TEST(ConsoleEventsDuringAJob, CountingPairsEndsAtOnceWithTheCurveFileEmpty) {
   }
 }
 
-TEST(ConsoleEventsDuringAJob, EndsWhileTheMainThreadIsStuckWritingToAFullPipe) {
+TEST(ConsoleEventsDuringAJobSlow, EndsWhileTheMainThreadIsStuckWritingToAFullPipe) {
   // Hundreds of small jobs print more banners than a pipe holds; as the
   // test does not read, the program blocks in a write to standard output.
   constexpr int kJobs = 300;

@@ -40,6 +40,7 @@ const ExpectedEntry kExpected[] = {
     {failures::openFailure, 3221225502u, "open failure, unit %d, file %s\r\n"},
     {failures::errorDuringWrite, 3221225510u, "error during write, unit %d, file %s\r\n"},
     {failures::errorDuringRead, 3221225511u, "error during read, unit %d, file %s\r\n"},
+    {failures::insufficientMemory, 3221225513u, "insufficient virtual memory\r\n"},
     {failures::noSuchDevice, 3221225514u, "no such device, unit %d, file %s\r\n"},
     {failures::fileNameSpecification, 3221225515u, "file name specification error, unit %d, file %s\r\n"},
     {failures::syntaxError, 3221225531u, "list-directed I/O syntax error, unit %d, file %s\r\n"},

@@ -413,6 +413,42 @@ TEST(WriteFailures, StandardOutputFileThatCannotGrowKeepsWholeRecords) {
   }
 }
 
+// A shortage of memory anywhere in the run, from before the first prompt to
+// the counting, ends it with one line and status 41, never an abort; with
+// memory enough the run completes as usual.
+TEST(MemoryShortage, EndsTheRunWithOneLine) {
+  if (!kAllocatorThrows) GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
+  if (!launcherWords().empty()) GTEST_SKIP() << "an emulator needs more address space than the limits tried";
+  const std::string shortage = "corrsum: severe (41): insufficient virtual memory\r\n";
+  std::string series;
+  for (int i = 0; i < 3000; ++i) series += std::to_string((i * 7919) % 1000) + "\n";
+  bool someRunCompleted = false;
+  for (const long long megabytes : {6, 8, 10, 12, 16, 24, 32, 64}) {
+    SCOPED_TRACE(megabytes);
+    TempDir dir;
+    dir.write("s.tms", series);
+    ProgramOptions options;
+    options.addressSpaceLimit = megabytes << 20;
+    const ProgramResult result = runCorrsum("s.tms\n3000\n1\n0\n2\n2\nc2.dat\n5\nc5.dat\n", dir.path(), options);
+    EXPECT_EQ(result.signal, 0);
+    if (result.exitStatus == 0) {
+      EXPECT_EQ(result.err, "");
+      someRunCompleted = true;
+    } else {
+      EXPECT_EQ(result.exitStatus, 41);
+      EXPECT_EQ(result.err, shortage);
+    }
+  }
+  EXPECT_TRUE(someRunCompleted) << "64 MB is enough for this run";
+  TempDir dir;
+  dir.write("s.tms", series);
+  ProgramOptions options;
+  options.addressSpaceLimit = 6 << 20;
+  const ProgramResult result = runCorrsum("s.tms\n3000\n1\n0\n1\n2\nc2.dat\n", dir.path(), options);
+  EXPECT_EQ(result.exitStatus, 41);
+  EXPECT_EQ(result.err, shortage);
+}
+
 TEST(NormalEnd, SilentAfterTheLastJob) {
   TempDir dir;
   dir.write("s.tms", kSeries);

@@ -71,7 +71,7 @@ Outcome runWith(const RunCase& run, bool referenceEngine, const TempDir& dir) {
 // addresses, which differ with the path that reached the report.
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-TEST(FastEngineRun, CurveFilesAndConsoleEqualThoseOfTheReferenceEngine) {
+TEST(FastEngineRunSlow, CurveFilesAndConsoleEqualThoseOfTheReferenceEngine) {
   std::string spreadOnlyFromTwoDimensions;  // range too small for Rat in one dimension
   for (int i = 0; i < 300; ++i) spreadOnlyFromTwoDimensions += i % 3 == 0 ? "4.5E-17\n" : "0\n";
   const RunCase cases[] = {

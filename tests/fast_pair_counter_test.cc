@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/pair_counter.h"
+#include "tests/program_run.h"
 
 namespace corrsum {
 namespace {
@@ -114,7 +115,12 @@ void expectSameCounts(const CountingJob& job, const Expected& expected, const st
 
 // Every dimension 1 .. 12 in one pass, and each T from 1 to 7, on lengths
 // around the tile widths (8, 16 and 128 partners) and the dimension cut-offs.
-TEST(FastPairCounter, OnePassOverTwelveDimensionsEqualsTheReference) {
+TEST(FastPairCounterSlow, OnePassOverTwelveDimensionsEqualsTheReference) {
+  // Thousands of reference counts: far too long under ThreadSanitizer or an
+  // emulator, where the pass's threads and the other architecture's kernels
+  // are still checked by the shorter comparisons.
+  if (testing::kUnderThreadSanitizer || testing::kUnderEmulator)
+    GTEST_SKIP() << "the sweep over every dimension, delay and length is left to the native, uninstrumented builds";
   const std::vector<InstructionSet> sets = supportedSets();
   PairHistogram histogram;
   const std::int32_t lengths[] = {1, 2, 3, 13, 33, 65, 66, 67, 99, 129, 130, 131, 258};
@@ -146,7 +152,7 @@ TEST(FastPairCounter, OnePassOverTwelveDimensionsEqualsTheReference) {
 
 // Longer series, one job at a time and in a mixed pass, with thread counts
 // that do and do not divide the chunks: the split must not matter.
-TEST(FastPairCounter, ThreadSplitsGiveTheReferenceCounts) {
+TEST(FastPairCounterSlow, ThreadSplitsGiveTheReferenceCounts) {
   PairHistogram histogram;
   struct Case {
     Kind kind;
@@ -408,7 +414,9 @@ TEST(FastPairCounter, CancelledCountStopsPromptlyAndSaysSo) {
 TEST(FastPairCounter, UsesEveryAvailableCoreAndTheBestInstructionSet) {
   const FastPairCounter counter;
   EXPECT_EQ(counter.threads(), availableCores());
-  EXPECT_EQ(counter.instructionSet(), bestInstructionSet());
+  // The best set unless the suite runs with a kernel forced through the
+  // environment (CORRSUM_KERNEL=scalar ctest ...), which is honoured.
+  EXPECT_EQ(counter.instructionSet(), instructionSetForSetting(std::getenv(kKernelVariable)));
   EXPECT_TRUE(isSupported(InstructionSet::scalar));
 #if defined(__x86_64__)
   EXPECT_TRUE(isSupported(InstructionSet::sse2));

@@ -29,6 +29,13 @@ fi
 if [ "$with_mpi" = 1 ]; then
   expected=$(printf '%s\n./bin/corrsum-report-mpi\n./share/man/man1/corrsum-report-mpi.1\n' "$expected" | LC_ALL=C sort)
 fi
+# With the Python module built (CORRSUM_PYTHON_INSTALL_DIR, _MODULE and the
+# interpreter CORRSUM_PYTHON given), its package lands under the prefix too.
+python_dir=${CORRSUM_PYTHON_INSTALL_DIR:-}
+if [ -n "$python_dir" ]; then
+  expected=$(printf '%s\n' "$expected" "./$python_dir/corrsum/__init__.py" "./$python_dir/corrsum/_plot.py" \
+    "./$python_dir/corrsum/$CORRSUM_PYTHON_MODULE" | LC_ALL=C sort)
+fi
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files differ from the expected ones:
 $installed"
@@ -49,6 +56,14 @@ fi
 if [ "$with_mpi" = 1 ]; then
   # One rank, started as a singleton without mpirun.
   run "$prefix/bin/corrsum-report-mpi" --version >/dev/null || fail "corrsum-report-mpi --version failed"
+fi
+
+if [ -n "$python_dir" ]; then
+  imported=$(cd "$prefix" && PYTHONPATH="$prefix/$python_dir" "$CORRSUM_PYTHON" -c \
+    'import corrsum; print("corrsum", corrsum.__version__, corrsum.__file__)') ||
+    fail "the installed Python package does not import"
+  [ "$imported" = "$version $prefix/$python_dir/corrsum/__init__.py" ] ||
+    fail "the installed Python package says '$imported', corrsum --version '$version'"
 fi
 
 if ! command -v man >/dev/null; then

@@ -29,7 +29,11 @@ std::string rampCurve(std::int32_t n) {
   return sink.bytes;
 }
 
-TEST(LargeSeries, MoreThan65537VectorsGiveTheExactCurve) {
+TEST(LargeSeriesSlow, MoreThan65537VectorsGiveTheExactCurve) {
+  // 2.4e9 pairs: minutes under ThreadSanitizer or an emulator, and the
+  // counts do not depend on either.
+  if (kUnderThreadSanitizer || kUnderEmulator)
+    GTEST_SKIP() << "the run over 2.4e9 pairs is left to the native, uninstrumented builds";
   constexpr std::int32_t n = 70000;  // 69999 vectors pair: 2449895001 pairs
   TempDir dir;
   std::string series;

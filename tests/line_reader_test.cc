@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "tests/report_pattern.h"
 #include "textio/list_reader.h"
 
 namespace corrsum {
@@ -41,7 +40,7 @@ TEST(LineReader, TakesTheFirst64BytesOfExactlyOneRecordUnchanged) {
     RecordSource source = RecordSource::fromText(c.text);
     LineReader reader(source, -4, "CONIN$");
     NameField field;
-    reader.readLine(field);
+    EXPECT_EQ(reader.readLine(field).status, ReadStatus::value);
     EXPECT_EQ(std::string(field.view()), c.field) << ::testing::PrintToString(c.text);
   }
 }
@@ -52,39 +51,29 @@ TEST(LineReader, AnAnswerLeavesTheRestOfItsLineToNobody) {
   ListReader numbers(source, -4, "CONIN$");
   LineReader lines(source, -4, "CONIN$");
   std::int32_t dimension = 0;
-  numbers.readInteger(dimension);
+  EXPECT_EQ(numbers.readIntegerValue(dimension).status, ReadStatus::value);
   NameField field;
-  lines.readLine(field);
+  EXPECT_EQ(lines.readLine(field).status, ReadStatus::value);
   EXPECT_EQ(dimension, 2);
   EXPECT_EQ(std::string(field.view()), padded("c2.dat"));
 }
 
-using corrsum::testing::startsWithText;
-
-TEST(LineReaderDeathTest, EndOfInputAndRefusedReadsEndTheRun) {
-  const std::string endOfFile = "corrsum: severe (24): end-of-file during read, unit -4, file CONIN$\r\n";
+TEST(LineReader, EndOfInputAndRefusedReadsComeBackWithTheFieldUntouched) {
+  const NameField before = NameField::fromLine("kept");
   for (const std::string text : {"", "\x1a\n", "\x1a"}) {
-    EXPECT_EXIT(
-        {
-          RecordSource source = RecordSource::fromText(text);
-          LineReader reader(source, -4, "CONIN$");
-          NameField field;
-          reader.readLine(field);
-          std::_Exit(100);
-        },
-        ::testing::ExitedWithCode(24), startsWithText(endOfFile))
-        << ::testing::PrintToString(text);
+    RecordSource source = RecordSource::fromText(text);
+    LineReader reader(source, -4, "CONIN$");
+    NameField field = before;
+    EXPECT_EQ(reader.readLine(field).status, ReadStatus::endOfInput) << ::testing::PrintToString(text);
+    EXPECT_EQ(field.view(), before.view());
   }
-  EXPECT_EXIT(
-      {
-        RecordSource source = RecordSource::forConsole(::open("/", O_RDONLY | O_DIRECTORY));
-        LineReader reader(source, -4, "CONIN$");
-        NameField field;
-        reader.readLine(field);
-        std::_Exit(100);
-      },
-      ::testing::ExitedWithCode(39),
-      startsWithText("corrsum: Is a directory\r\ncorrsum: severe (39): error during read, unit -4, file CONIN$\r\n"));
+  RecordSource source = RecordSource::forConsole(::open("/", O_RDONLY | O_DIRECTORY));
+  LineReader reader(source, -4, "CONIN$");
+  NameField field = before;
+  const ReadResult refused = reader.readLine(field);
+  EXPECT_EQ(refused.status, ReadStatus::readError);
+  EXPECT_EQ(refused.systemError, EISDIR);
+  EXPECT_EQ(field.view(), before.view());
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // Free-format values: what the first byte of an answer or a series line
-// makes of it, the value stored, the reason a read stops, and the report a
-// failed read ends the run with.
+// makes of it, the value stored and the reason a read stops.
 #include "textio/list_reader.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/report_pattern.h"
 
 namespace corrsum {
 namespace {
@@ -245,7 +242,7 @@ TEST(ListReaderReal, SeriesLines) {
 TEST(ListReaderReal, TheSeriesEndsAtTheEndOfInputOrTheMark) {
   struct Case {
     std::string text;
-    std::vector<float> values;  // each read until readReal says the series ended
+    std::vector<float> values;  // each read until the reader gives the end of input
   };
   const std::vector<Case> cases = {
       {"1.0 2.0\n\n3.0\n\n\n", {1.0f, 3.0f}},
@@ -259,110 +256,9 @@ TEST(ListReaderReal, TheSeriesEndsAtTheEndOfInputOrTheMark) {
     ListReader reader(source, 7, "/data/s.tms");
     std::vector<float> values;
     float target = 0.0f;
-    while (reader.readReal(target)) values.push_back(target);
+    while (reader.readRealValue(target).status != ReadStatus::endOfInput) values.push_back(target);
     EXPECT_EQ(values, c.values) << ::testing::PrintToString(c.text);
   }
-}
-
-using corrsum::testing::startsWithText;
-
-TEST(ListReaderDeathTest, AFailedAnswerEndsTheRunWithItsReport) {
-  struct Case {
-    std::string text;
-    int number;
-    std::string report;
-  };
-  const std::vector<Case> cases = {
-      {"abc\n", 59, "corrsum: severe (59): list-directed I/O syntax error, unit -4, file CONIN$\r\n"},
-      {"2147483648\n", 64, "corrsum: severe (64): input conversion error, unit -4, file CONIN$\r\n"},
-      {"'12'\n", 64, "corrsum: severe (64): input conversion error, unit -4, file CONIN$\r\n"},
-      {"\n\n", 24, "corrsum: severe (24): end-of-file during read, unit -4, file CONIN$\r\n"},
-      {"\x1a\n7\n", 24, "corrsum: severe (24): end-of-file during read, unit -4, file CONIN$\r\n"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          RecordSource source = RecordSource::fromText(c.text);
-          ListReader reader(source, -4, "CONIN$");
-          std::int32_t target = 0;
-          reader.readInteger(target);
-          std::_Exit(100);  // not reached when the run ends
-        },
-        ::testing::ExitedWithCode(c.number), startsWithText(c.report))
-        << ::testing::PrintToString(c.text);
-  }
-}
-
-TEST(ListReaderDeathTest, AFailedSeriesValueNamesTheSeriesFile) {
-  EXPECT_EXIT(
-      {
-        RecordSource source = RecordSource::fromText("1.0\nx\n");
-        ListReader reader(source, 7, "/data/s.tms");
-        float target = 0.0f;
-        reader.readReal(target);
-        reader.readReal(target);
-        std::_Exit(100);
-      },
-      ::testing::ExitedWithCode(59),
-      startsWithText("corrsum: severe (59): list-directed I/O syntax error, unit 7, file /data/s.tms\r\n"));
-}
-
-TEST(ListReaderDeathTest, ARefusedReadCarriesTheSystemText) {
-  EXPECT_EXIT(
-      {
-        RecordSource source = RecordSource::forConsole(::open("/", O_RDONLY | O_DIRECTORY));
-        ListReader reader(source, -4, "CONIN$");
-        std::int32_t target = 0;
-        reader.readInteger(target);
-        std::_Exit(100);
-      },
-      ::testing::ExitedWithCode(39),
-      startsWithText("corrsum: Is a directory\r\ncorrsum: severe (39): error during read, unit -4, file CONIN$\r\n"));
-}
-
-// Caps the address space a little above what the process holds, so that a
-// record without end runs out of memory quickly.
-void limitMemoryToCurrentPlus(std::size_t bytes) {
-  long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  const auto current = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-  const rlimit limit{current + bytes, current + bytes};
-  ::setrlimit(RLIMIT_AS, &limit);
-}
-
-// AddressSanitizer and ThreadSanitizer replace operator new with one that
-// reports running out of memory and ends the process instead of throwing
-// std::bad_alloc, so the reader never sees the failure it turns into 22.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kAllocatorThrows = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kAllocatorThrows = false;
-#else
-constexpr bool kAllocatorThrows = true;
-#endif
-#else
-constexpr bool kAllocatorThrows = true;
-#endif
-
-TEST(ListReaderDeathTest, ARecordThatCannotBeHeldIsTooLong) {
-  if (!kAllocatorThrows)
-    GTEST_SKIP() << "the sanitizer's operator new ends the process when memory runs out instead of throwing "
-                    "std::bad_alloc";
-  EXPECT_EXIT(
-      {
-        limitMemoryToCurrentPlus(std::size_t{256} << 20);
-        RecordSource source = RecordSource::forFile(::open("/dev/zero", O_RDONLY));  // no line feed, ever
-        ListReader reader(source, 7, "/data/s.tms");
-        float target = 0.0f;
-        reader.readReal(target);
-        std::_Exit(100);
-      },
-      ::testing::ExitedWithCode(22),
-      startsWithText("corrsum: severe (22): input record too long, unit 7, file /data/s.tms\r\n"));
 }
 
 }  // namespace

@@ -142,6 +142,10 @@ RunningProgram::RunningProgram(std::string_view input, const std::filesystem::pa
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.addressSpaceLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }

@@ -33,6 +33,44 @@ class TempDir {
 
 std::string readFile(const std::filesystem::path& path);
 
+// AddressSanitizer and ThreadSanitizer replace operator new with one that
+// reports running out of memory and ends the process instead of throwing
+// std::bad_alloc, so the reader never sees the failure it turns into 22.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kAllocatorThrows = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kAllocatorThrows = false;
+#else
+inline constexpr bool kAllocatorThrows = true;
+#endif
+#else
+inline constexpr bool kAllocatorThrows = true;
+#endif
+
+// The build a test runs in, for the few tests that cannot or need not run in
+// every build. Such a test skips itself (GTEST_SKIP with the reason) rather
+// than being left out by name in a preset or a CI script: the condition then
+// moves with the test when it is renamed, and ctest counts it as skipped.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kUnderThreadSanitizer = true;
+#else
+inline constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderThreadSanitizer = false;
+#endif
+// A cross build runs the tests, and the programs they start, under the
+// toolchain's emulator (CORRSUM_LAUNCHER names it).
+#ifdef CORRSUM_LAUNCHER
+inline constexpr bool kUnderEmulator = true;
+#else
+inline constexpr bool kUnderEmulator = false;
+#endif
+
 struct ProgramResult {
   std::string out;
   std::string err;
@@ -54,6 +92,9 @@ struct ProgramOptions {
   /// RLIMIT_FSIZE in bytes for the child, or -1. SIGXFSZ keeps its default
   /// action, as under `prlimit --fsize`: the program must ignore it itself.
   long long fileSizeLimit = -1;
+  /// RLIMIT_AS in bytes for the child, or -1: `prlimit --as`, a memory
+  /// shortage on demand.
+  long long addressSpaceLimit = -1;
   /// Standard descriptors (0, 1, 2) closed in the child before it starts,
   /// as `<&-`, `>&-` and `2>&-` leave them.
   std::vector<int> closedStandardStreams;

@@ -47,15 +47,15 @@ inline std::vector<float> henonX(int count) {
 
 /// x of the Lorenz system (sigma 10, r 28, b 8/3) sampled every 0.055 time
 /// units, integrated by fourth-order Runge-Kutta with 11 steps of 0.005 per
-/// sample, after 100 time units of transient. Published D2 2.05.
-inline std::vector<float> lorenzX(int count) {
+/// sample, after 100 time units of transient (other steps `h` and samples
+/// every `stepsPerSample` steps for oversampled series). Published D2 2.05.
+inline std::vector<float> lorenzX(int count, double h = 0.005, int stepsPerSample = 11) {
   double s[3] = {1.0, 1.0, 1.0};
   const auto f = [](const double* v, double* d) {
     d[0] = 10.0 * (v[1] - v[0]);
     d[1] = v[0] * (28.0 - v[2]) - v[1];
     d[2] = v[0] * v[1] - (8.0 / 3.0) * v[2];
   };
-  const double h = 0.005;
   const auto step = [&] {
     double k1[3], k2[3], k3[3], k4[3], t[3];
     f(s, k1);
@@ -67,10 +67,11 @@ inline std::vector<float> lorenzX(int count) {
     f(t, k4);
     for (int i = 0; i < 3; ++i) s[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
   };
-  for (int i = 0; i < 20000; ++i) step();
+  const int transient = static_cast<int>(std::lround(100.0 / h));
+  for (int i = 0; i < transient; ++i) step();
   std::vector<float> out;
   for (int n = 0; n < count; ++n) {
-    for (int i = 0; i < 11; ++i) step();
+    for (int i = 0; i < stepsPerSample; ++i) step();
     out.push_back(static_cast<float>(s[0]));
   }
   return out;
@@ -135,6 +136,95 @@ inline std::vector<float> whiteNoise(int count) {
   PortableRandom random(0xD1B54A32D192ED03ull);
   std::vector<float> out;
   for (int i = 0; i < count; ++i) out.push_back(static_cast<float>(random.uniform()));
+  return out;
+}
+
+/// `series` with Gaussian noise of `fraction` times its standard deviation
+/// added (measurement noise).
+inline std::vector<float> withNoise(std::vector<float> series, double fraction, std::uint64_t seed = 0x5DEECE66Dull) {
+  double mean = 0.0, squares = 0.0;
+  for (float v : series) mean += v;
+  mean /= static_cast<double>(series.size());
+  for (float v : series) squares += (v - mean) * (v - mean);
+  const double sd = std::sqrt(squares / static_cast<double>(series.size()));
+  PortableRandom random(seed);
+  for (float& v : series) v = static_cast<float>(v + fraction * sd * random.normal());
+  return series;
+}
+
+/// x of the Rossler system (a 0.2, b 0.2, c 5.7) sampled every 0.5 time
+/// units (RK4, 50 steps of 0.01 per sample) after 500 time units. D2 about
+/// 1.9 to 2.0.
+inline std::vector<float> rosslerX(int count) {
+  double s[3] = {1.0, 1.0, 0.0};
+  const auto f = [](const double* v, double* d) {
+    d[0] = -v[1] - v[2];
+    d[1] = v[0] + 0.2 * v[1];
+    d[2] = 0.2 + v[2] * (v[0] - 5.7);
+  };
+  const double h = 0.01;
+  const auto step = [&] {
+    double k1[3], k2[3], k3[3], k4[3], t[3];
+    f(s, k1);
+    for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k1[i];
+    f(t, k2);
+    for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k2[i];
+    f(t, k3);
+    for (int i = 0; i < 3; ++i) t[i] = s[i] + h * k3[i];
+    f(t, k4);
+    for (int i = 0; i < 3; ++i) s[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+  };
+  for (int i = 0; i < 50000; ++i) step();
+  std::vector<float> out;
+  for (int n = 0; n < count; ++n) {
+    for (int i = 0; i < 50; ++i) step();
+    out.push_back(static_cast<float>(s[0]));
+  }
+  return out;
+}
+
+/// sin(2 pi i / period).
+inline std::vector<float> sine(int count, double period) {
+  std::vector<float> out;
+  for (int i = 0; i < count; ++i) out.push_back(static_cast<float>(std::sin(6.283185307179586 * i / period)));
+  return out;
+}
+
+/// The logistic map x' = a x (1 - x) at the accumulation point of period
+/// doubling, a = 3.5699456718695445, from 0.5 after 1000 steps.
+inline std::vector<float> logisticAccumulation(int count) {
+  double x = 0.5;
+  std::vector<float> out;
+  for (int i = 0; i < 1000 + count; ++i) {
+    x = 3.5699456718695445 * x * (1.0 - x);
+    if (i >= 1000) out.push_back(static_cast<float>(x));
+  }
+  return out;
+}
+
+/// A Gaussian random walk: the running sum of standard normal steps.
+inline std::vector<float> randomWalk(int count) {
+  PortableRandom random(0x94D049BB133111EBull);
+  double x = 0.0;
+  std::vector<float> out;
+  for (int i = 0; i < count; ++i) {
+    x += random.normal();
+    out.push_back(static_cast<float>(x));
+  }
+  return out;
+}
+
+/// GARCH(1,1) returns: s2 = 0.05 + 0.1 x^2 + 0.85 s2, x = sqrt(s2) e,
+/// after 1000 values. Stochastic: no low dimension.
+inline std::vector<float> garch(int count) {
+  PortableRandom random(0xBF58476D1CE4E5B9ull);
+  double x = 0.0, s2 = 1.0;
+  std::vector<float> out;
+  for (int i = 0; i < 1000 + count; ++i) {
+    s2 = 0.05 + 0.1 * x * x + 0.85 * s2;
+    x = std::sqrt(s2) * random.normal();
+    if (i >= 1000) out.push_back(static_cast<float>(x));
+  }
   return out;
 }
 

@@ -77,6 +77,16 @@ TEST(ReportArguments, SeriesMode) {
   ASSERT_TRUE(defaults.arguments) << defaults.error;
   EXPECT_EQ(defaults.arguments->surrogates, kDefaultSurrogates);
   EXPECT_EQ(defaults.arguments->dims, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(defaults.arguments->theiler.has_value());
+  const ArgumentsResult edges = parse({"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--seed",
+                                       "18446744073709551615", "--theiler", "0", "--json", "--curves"});
+  ASSERT_TRUE(edges.arguments) << edges.error;
+  EXPECT_EQ(edges.arguments->seed, 18446744073709551615u);
+  EXPECT_EQ(edges.arguments->theiler, 0);
+  EXPECT_TRUE(edges.arguments->curves);
+  const ArgumentsResult zero = parse({"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--seed", "0"});
+  ASSERT_TRUE(zero.arguments) << zero.error;
+  EXPECT_EQ(zero.arguments->seed, 0u);
 }
 
 TEST(ReportArguments, HelpAndVersionAreTextsToPrint) {
@@ -117,6 +127,20 @@ TEST(ReportArguments, UnusableCommandLinesNameTheProblem) {
        "--series and curve files exclude each other (c1.dat)"},
       {{"--series", "s.tms", "--delay", "0", "--dims", "1..3"}, "--delay"},
       {{"--series", "s.tms", "--delay", "1", "--dims", "1,1"}, "--dims: a dimension is given twice"},
+      // Not a number, or not a finite one: named, never taken.
+      {{"--min-span", "nan", "c1.dat"}, "--min-span"},
+      {{"--max-c", "nan", "c1.dat"}, "--max-c"},
+      {{"--min-pairs", "nan", "c1.dat"}, "--min-pairs"},
+      {{"--min-pairs", "inf", "c1.dat"}, "--min-pairs"},
+      {{"--max-c", "-inf", "c1.dat"}, "--max-c"},
+      // The seed is 0 .. 2^64 - 1 and nothing that wraps into it.
+      {{"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--seed", "-1"}, "--seed"},
+      {{"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--seed", "18446744073709551616"}, "--seed"},
+      {{"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--seed", "99999999999999999999"}, "--seed"},
+      {{"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--seed", "+5"}, "--seed"},
+      {{"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--theiler", "-1"}, "--theiler"},
+      {{"--theiler", "3", "c1.dat"}, "--theiler needs --series"},
+      {{"--curves", "c1.dat"}, "--curves needs --json"},
   };
   for (const Case& c : cases) {
     const ArgumentsResult r = parse(c.args);

@@ -78,7 +78,7 @@ std::string copyOf(const std::filesystem::path& from, const TempDir& dir, const 
   return name;
 }
 
-TEST(ReportCluster, AnyRanksAndThreadsGiveTheSingleProcessBytes) {
+TEST(ReportClusterSlow, AnyRanksAndThreadsGiveTheSingleProcessBytes) {
   TempDir dir;
   copyOf(std::filesystem::path(CORRSUM_SOURCE_DIR) / "examples" / "henon.tms", dir, "henon.tms");
   dir.write("short.tms", seriesText(henonSeries(1500)));
@@ -127,7 +127,7 @@ TEST(ReportCluster, AnyRanksAndThreadsGiveTheSingleProcessBytes) {
   }
 }
 
-TEST(ReportCluster, BadInputIsReportedOnceAndEveryRankFails) {
+TEST(ReportClusterSlow, BadInputIsReportedOnceAndEveryRankFails) {
   TempDir dir;
   dir.write("bad.tms", "0.5\n0.25\nnot a number\n");
   dir.write("fig.svg", "mine");
@@ -188,7 +188,7 @@ std::map<int, pid_t> ranksOf(pid_t mpirun) {
   return ranks;
 }
 
-TEST(ReportCluster, ARankKilledMidRunEndsTheJobWithoutAResult) {
+TEST(ReportClusterSlow, ARankKilledMidRunEndsTheJobWithoutAResult) {
   TempDir dir;
   dir.write("henon.tms", seriesText(henonSeries(20000)));
   for (const int victim : {1, 0}) {

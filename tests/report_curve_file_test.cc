@@ -48,15 +48,15 @@ TEST(ReportCurveFile, FieldTextsThatAreNoNumber) {
 
 TEST(ReportCurveFile, RepeatedRowsAreKeptOnce) {
   const CurveReadResult r = readCurve(
-      " -0.6891631      0.0000000E+00\r\n"
-      " -0.6891631      0.0000000E+00\r\n"
-      " -0.6852105     -0.6931472    \r\n"
+      " -0.6891631     -0.6931472    \r\n"
+      " -0.6891631     -0.6931472    \r\n"
+      " -0.6852105      0.0000000E+00\r\n"
       " -5.0024374E-04  0.0000000E+00\r\n"
       " -5.0024374E-04  0.0000000E+00\r\n");
   ASSERT_TRUE(r.ok()) << r.fault;
   ASSERT_EQ(r.points.size(), 3u);
   EXPECT_EQ(r.points[0].lnR, -0.6891631);
-  EXPECT_EQ(r.points[1].lnC, -0.6931472);
+  EXPECT_EQ(r.points[0].lnC, -0.6931472);
   EXPECT_EQ(r.points[2].lnR, -5.0024374e-04);
 }
 
@@ -98,6 +98,13 @@ TEST(ReportCurveFile, MalformedRowsStopTheReadingWithLineAndReason) {
       {good + " -0.6900000      0.0000000E+00\r\n", 2,
        "ln r does not increase: \" -0.6900000    \" follows \" -0.6891631    \""},
       {good + " -0.6891631     -0.6931472    \r\n", 2, "ln r does not increase"},
+      {" -0.6891631      0.0000001E+00\r\n", 1, "ln C is above 0, C above 1: \" -0.6891631      0.0000001E+00\""},
+      {" -0.6891631     -0.6931472    \r\n -0.6852105     -0.6931473    \r\n", 2,
+       "ln C falls as ln r rises: \" -0.6852105     -0.6931473    \""},
+      {" -Infinity       0.0000000E+00\r\n", 1, "ln r (columns 1-15) is not finite: \" -Infinity       0.0000000E+00\""},
+      {good + " -0.6852105      NaN          \r\n", 2, "ln C (columns 16-30) is not finite"},
+      {good + " -0.6852105      0.0000000E+00\x01\t\r\n", 2, "this one is 32: \" -0.6852105      0.0000000E+00\\x01\\t\""},
+      {good + std::string(70, 'x') + "\n", 2, "this one is 70: \"" + std::string(60, 'x') + "\"..."},
   };
   for (const Case& c : cases) {
     const CurveReadResult r = readCurve(c.bytes);
@@ -105,18 +112,6 @@ TEST(ReportCurveFile, MalformedRowsStopTheReadingWithLineAndReason) {
     EXPECT_EQ(r.faultLine, c.line) << c.bytes;
     EXPECT_NE(r.fault.find(c.fault), std::string::npos) << r.fault;
   }
-}
-
-TEST(ReportCurveFile, NonFiniteRowsAreReadAndSkippedByTheOrderCheck) {
-  // A series without spread writes -Infinity for ln r; such rows are rows.
-  const CurveReadResult r = readCurve(
-      " -Infinity       0.0000000E+00\r\n"
-      " NaN            -0.6931472    \r\n"
-      " -0.6891631      0.0000000E+00\r\n");
-  ASSERT_TRUE(r.ok()) << r.fault;
-  ASSERT_EQ(r.points.size(), 3u);
-  EXPECT_EQ(r.points[0].lnR, -HUGE_VAL);
-  EXPECT_TRUE(std::isnan(r.points[1].lnR));
 }
 
 }  // namespace

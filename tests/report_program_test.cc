@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,8 +70,7 @@ TEST(ReportProgram, ReportsTheCurvesOfARealRunInNdimOrderAndDrawsTheFigure) {
   const std::string svg = readFile(dir / "curves.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-  EXPECT_NE(svg.find(">NDIM 4<"), std::string::npos);
-  EXPECT_NE(svg.find("curve files: N = 2000, T = 1"), std::string::npos);
+  EXPECT_NE(svg.find("<title>curve files: N = 2000, T = 1</title>"), std::string::npos);
 }
 
 TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
@@ -88,6 +88,8 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
       << report.out;
   EXPECT_NE(report.out.find("\"dimensions\":[{\"ndim\":1,"), std::string::npos) << report.out;
   EXPECT_NE(report.out.find("\"converged\":true,\"D\":1.2"), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("\"conclusion\":\"undetermined\""), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("\"n\":3000,\"delay\":1,\"theiler\":1,"), std::string::npos) << report.out;
 
   // The seed fixes everything, the thread count nothing.
   std::vector<std::string> oneThread = args;
@@ -102,13 +104,17 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
                                               "--surrogates", "4", "--seed", "5", "--plot", "h.svg"});
   ASSERT_EQ(table.exitStatus, 0) << table.err;
   const std::vector<std::string> lines = linesOf(table.out);
-  ASSERT_EQ(lines.size(), 12u) << table.out;
+  ASSERT_EQ(lines.size(), 14u) << table.out;
   EXPECT_EQ(lines[0], "henon.tms: N = 3000, T = 1");
-  EXPECT_EQ(lines[9].rfind("convergence: converged: NDIM 2 to 5 give D = 1.2", 0), 0u) << lines[9];
-  EXPECT_EQ(lines[10].rfind("surrogates: D of the data 1.2", 0), 0u) << lines[10];
+  EXPECT_EQ(lines[9].rfind("scales: Theiler window 1;", 0), 0u)
+      << lines[9];
+  EXPECT_EQ(lines[10].rfind("stationarity: stationary as far as checked", 0), 0u) << lines[10];
+  EXPECT_EQ(lines[11].rfind("convergence: converged: NDIM 2 to 5 give D = 1.2", 0), 0u) << lines[11];
+  EXPECT_EQ(lines[12].rfind("surrogates: D of the data 1.2", 0), 0u) << lines[12];
+  // Four surrogates cannot make a test at 5 %.
+  EXPECT_EQ(lines[13].rfind("verdict: undetermined: D = 1.2", 0), 0u) << lines[13];
   const std::string svg = readFile(dir / "h.svg");
   EXPECT_NE(svg.find(">henon.tms: N = 3000, T = 1<"), std::string::npos);
-  EXPECT_NE(svg.find("IAAFT surrogates, NDIM 2 to 5"), std::string::npos);
 }
 
 TEST(ReportProgram, HelpVersionAndCommandLineErrors) {
@@ -166,7 +172,21 @@ TEST(ReportProgram, BadSeriesFilesAreNamed) {
   const Case cases[] = {
       {"a bad value", "1\n2\nx7\n", "corrsum-report: s.tms: line 3: malformed number: \"x7\"\n"},
       {"a quoted value", "1\n\n'a'\n", "corrsum-report: s.tms: line 3: a quoted string is not a number: \"'a'\"\n"},
-      {"too short", "1\n2\n3\n", "corrsum-report: s.tms: 3 values are too few for NDIM 3 with T = 1\n"},
+      {"too short", "1\n2\n3\n",
+       "corrsum-report: s.tms: 3 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n"},
+      {"no spread", [] {
+         std::string s;
+         for (int i = 0; i < 2000; ++i) s += "1.5\n";
+         return s;
+       }(),
+       "corrsum-report: s.tms: the series has no spread: all 2000 values are 1.5\n"},
+      {"beyond the distance scale", [] {
+         std::string s;
+         for (int i = 0; i < 500; ++i) s += i % 2 == 0 ? "3e38\n" : "-3e38\n";
+         return s;
+       }(),
+       "corrsum-report: s.tms: the values run from -3e+38 to 3e+38: their differences overflow the distance scale "
+       "(single precision)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -218,6 +238,94 @@ TEST(ReportProgram, BadInputGetsAClearMessageAndAFailingStatus) {
     EXPECT_EQ(report.err, c.err) << c.name;
     EXPECT_EQ(report.exitStatus, c.exitStatus) << c.name;
   }
+}
+
+// Hostile inputs for the readers: each refused with one clear message and
+// status 1 (2 for a command line), or, where a file is read after all, the
+// count of values it gave. Nothing is ever analysed from part of a file.
+TEST(ReportProgram, HostileInputsAreRefusedByName) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> arguments;
+    std::string input;  // standard input
+    std::string err;
+    int exitStatus;
+  };
+  const std::vector<std::string> series = {"--delay", "1", "--dims", "1..3", "--surrogates", "0", "--series"};
+  const auto withSeries = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = series;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const std::string row = " -0.6891631     -0.6931472    \r\n";
+  const Case cases[] = {
+      {"a byte-order mark is skipped", {{"s.tms", "\xEF\xBB\xBF" "1\n2\n3\n"}}, withSeries({"s.tms"}), "",
+       "corrsum-report: s.tms: 3 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n", 1},
+      {"standard input", {}, withSeries({"-"}), "1\r\n2\r\n",
+       "corrsum-report: -: 2 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n", 1},
+      {"a header is named", {{"s.tms", "# made by hand\nx(t)\n1\n2\n"}}, withSeries({"s.tms"}), "",
+       "corrsum-report: s.tms: line 2 is a header: \"x(t)\"\n"
+       "corrsum-report: s.tms: 2 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n", 1},
+      {"a column by its header name", {{"s.tms", "t;x\n0;1\n1;2\n"}}, withSeries({"s.tms", "--column", "x"}), "",
+       "corrsum-report: s.tms: line 1 is a header: \"t;x\"\n"
+       "corrsum-report: s.tms: 2 values are too few for NDIM 3 with T = 1 and a Theiler window of 1\n", 1},
+      {"columns without --column", {{"s.tms", "1\t2\n"}}, withSeries({"s.tms"}), "",
+       "corrsum-report: s.tms: line 1: the line holds 2 fields; choose the series with --column: \"1\\t2\"\n", 1},
+      {"a logical value", {{"s.tms", "1\n2\nF\n"}}, withSeries({"s.tms"}), "",
+       "corrsum-report: s.tms: line 3: a logical value is not a number: \"F\"\n", 1},
+      {"a repeat count", {{"s.tms", "1\n3*1.5\n"}}, withSeries({"s.tms"}), "",
+       "corrsum-report: s.tms: line 2: a repeat count is not a number: \"3*1.5\"\n", 1},
+      {"a folder", {}, withSeries({"."}), "", "corrsum-report: .: cannot open: Is a directory\n", 1},
+      {"a device without end", {}, withSeries({"/dev/zero"}), "",
+       "corrsum-report: /dev/zero: more than 256.0 MB of series text; that is more than the analysis can use "
+       "(use a file, with --points)\n", 1},
+      {"--column for curve files", {{"c2.dat", row}}, {"--column", "2", "c2.dat"}, "",
+       "corrsum-report: --column needs --series\nRun with --help for more information.\n", 2},
+      {"ln C above 0", {{"c2.dat", row + " -0.6852105      0.1000000    \r\n"}}, {"c2.dat"}, "",
+       "corrsum-report: c2.dat: line 2: malformed row: ln C is above 0, C above 1: \" -0.6852105      0.1000000    \"\n",
+       1},
+      {"a curve from a device", {}, {"--dims", "2", "/dev/zero"}, "",
+       "corrsum-report: /dev/zero: gives more than 64.0 MB; a curve file of corrsum is at most that\n", 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    ProgramOptions options;
+    options.executable = CORRSUM_REPORT_EXECUTABLE;
+    options.arguments = c.arguments;
+    const ProgramResult report = runCorrsum(c.input, dir.path(), options);
+    EXPECT_EQ(report.out, "") << c.name;
+    EXPECT_EQ(report.err, c.err) << c.name;
+    EXPECT_EQ(report.exitStatus, c.exitStatus) << c.name;
+  }
+  // A curve file far beyond any corrsum writes, refused before it is read
+  // (a sparse file: it costs no disk).
+  TempDir dir;
+  dir.write("c2.dat", "");
+  std::filesystem::resize_file(dir / "c2.dat", 70'000'000);
+  const ProgramResult big = runReport(dir, {"c2.dat"});
+  EXPECT_EQ(big.err, "corrsum-report: c2.dat: is 70.0 MB; a curve file of corrsum is at most 64.0 MB\n");
+  EXPECT_EQ(big.exitStatus, 1);
+}
+
+// Out of memory while reading: one line naming the file and its size, and
+// status 1; never an abort and never an analysis of the part that fitted.
+TEST(ReportProgram, MemoryShortWhileReadingEndsWithOneLine) {
+  if (!kAllocatorThrows) GTEST_SKIP() << "the sanitizer's allocator ends the process itself when memory runs out";
+  if (!launcherWords().empty()) GTEST_SKIP() << "an emulator needs more address space than the limit";
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += std::to_string(i % 97) + ".25" + std::string(5000, ' ') + "\n";
+  dir.write("s.tms", text);
+  ProgramOptions options;
+  options.executable = CORRSUM_REPORT_EXECUTABLE;
+  options.arguments = {"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--surrogates", "0"};
+  options.addressSpaceLimit = 20 << 20;
+  const ProgramResult report = runCorrsum("", dir.path(), options);
+  EXPECT_EQ(report.out, "");
+  EXPECT_EQ(report.err, "corrsum-report: not enough memory to read s.tms (20.0 MB)\n");
+  EXPECT_EQ(report.exitStatus, 1);
 }
 
 TEST(ReportProgram, TheEmptyCurveOfAJobWithoutPairs) {

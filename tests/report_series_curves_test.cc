@@ -222,7 +222,7 @@ TEST(ReportSeriesCurves, CancelledOrUnreducedPassesGiveNoCurves) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST(ReportSeriesCurves, SeriesLongerThanTheConsoleProgramsTableAreCounted) {
+TEST(ReportSeriesCurvesSlow, SeriesLongerThanTheConsoleProgramsTableAreCounted) {
   // 150001 values would overrun corrsum's own table; the engine takes them.
   EXPECT_FALSE(CurveEngine::refusal(150001).has_value());
   EXPECT_TRUE(CurveEngine::refusal(static_cast<std::size_t>(kLongestSeries) + 1).has_value());

@@ -1,11 +1,13 @@
 // What the report prints: the table in NDIM order with notes and the
 // verdict in words, and the JSON object with the promised shape.
 #include "report/report_table.h"
+#include "report/report_json.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <vector>
 
 namespace corrsum::report {
@@ -47,7 +49,7 @@ struct Fixture {
     s.count = 3;
     s.data = 1.5;
     s.statistics = {2.5, std::nullopt, 3.25};
-    s.significant = true;
+    rankSurrogates(s);
     surrogates = s;
   }
   ReportContent content() const {
@@ -75,7 +77,8 @@ TEST(ReportTable, RowsNotesAndTheVerdict) {
             "change below the region: 11.750 just below it\n"
             "\n"
             "convergence: not converged: a dimension among NDIM 2 to 10 has no scaling region.\n"
-            "surrogates: D of the data 1.500, of the 3 IAAFT surrogates 2.50 none 3.25: significant\n"
+            "surrogates: D of the data 1.500, of the 3 IAAFT surrogates 2.50 none 3.25: rank 2 of 4, p = 0.500, not "
+            "significant\n"
             "verdict: not low-dimensional: because.\n");
 }
 
@@ -85,8 +88,11 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   ASSERT_TRUE(j.is_object());
   std::vector<std::string> keys;
   for (const auto& item : j.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"converged", "D", "uncertainty", "low_dimensional", "verdict",
+  EXPECT_EQ(keys, (std::vector<std::string>{"version", "n", "delay", "theiler", "converged", "D", "uncertainty", "conclusion",
+                                            "low_dimensional", "verdict", "noise_ln_r", "range_ln_r", "stationarity",
                                             "surrogates", "dimensions"}));
+  EXPECT_EQ(j["version"], CORRSUM_VERSION);
+  EXPECT_TRUE(j["n"].is_null() && j["delay"].is_null() && j["theiler"].is_null());
   EXPECT_EQ(j["converged"], false);
   EXPECT_TRUE(j["D"].is_null());
   EXPECT_TRUE(j["uncertainty"].is_null());
@@ -95,7 +101,11 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   EXPECT_EQ(j["surrogates"]["kind"], "iaaft");
   EXPECT_EQ(j["surrogates"]["count"], 3);
   EXPECT_EQ(j["surrogates"]["D"], nlohmann::ordered_json::parse("[2.5, null, 3.25]"));
-  EXPECT_EQ(j["surrogates"]["significant"], true);
+  EXPECT_EQ(j["surrogates"]["rank"], 2);
+  EXPECT_DOUBLE_EQ(j["surrogates"]["p_value"].get<double>(), 0.5);
+  EXPECT_EQ(j["surrogates"]["significant"], false);
+  EXPECT_EQ(j["conclusion"], "undetermined");
+  EXPECT_TRUE(j["noise_ln_r"].is_null() && j["range_ln_r"].is_null() && j["stationarity"].is_null());
   ASSERT_EQ(j["dimensions"].size(), 3u);
   const auto& d2 = j["dimensions"][0];
   EXPECT_EQ(d2["ndim"], 2);
@@ -118,6 +128,47 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   EXPECT_DOUBLE_EQ(k["D"].get<double>(), 1.21);
   EXPECT_DOUBLE_EQ(k["uncertainty"].get<double>(), 0.02);
   EXPECT_TRUE(k["surrogates"].is_null());
+}
+
+TEST(ReportTable, JsonCarriesTheCurvesOnRequest) {
+  Fixture f;
+  f.curves[0].points = {{-2.0, -6.0}, {-1.5, -5.0}, {-1.0, -4.0}};
+  f.curves[0].slopes = {std::nan(""), 2.0, std::nan("")};
+  ReportContent content = f.content();
+  content.length = 5000;
+  content.delay = 2;
+  content.theiler = 7;
+  CommonRange range;
+  range.noiseLnR = -3.5;
+  range.low = -3.0;
+  range.high = -1.25;
+  StationarityCheck stationarity;
+  stationarity.note = "stationary as far as checked";
+  content.range = &range;
+  content.stationarity = &stationarity;
+  content.conclusion = Conclusion::lowDimensional;
+  const std::string table = formatReportTable(content);
+  EXPECT_NE(table.find("\nscales: Theiler window 7; noise below ln r = "
+                       "-3.50; common range ln r = -3.00 .. -1.25\nstationarity: stationary as far as checked\n"
+                       "convergence: "),
+            std::string::npos)
+      << table;
+  const nlohmann::json plain = nlohmann::json::parse(formatReportJson(content));
+  EXPECT_EQ(plain["conclusion"], "low_dimensional");
+  EXPECT_EQ(plain["noise_ln_r"], -3.5);
+  EXPECT_EQ(plain["range_ln_r"], nlohmann::json::parse("[-3.0, -1.25]"));
+  EXPECT_EQ(plain["stationarity"]["ok"], true);
+  EXPECT_EQ(plain["n"], 5000);
+  EXPECT_EQ(plain["delay"], 2);
+  EXPECT_EQ(plain["theiler"], 7);
+  EXPECT_FALSE(plain["dimensions"][0].contains("ln_r"));
+  const nlohmann::json j = nlohmann::json::parse(formatReportJson(content, JsonOptions{true}));
+  const auto& d2 = j["dimensions"][0];
+  EXPECT_EQ(d2["ln_r"], nlohmann::json::parse("[-2.0, -1.5, -1.0]"));
+  EXPECT_EQ(d2["ln_c"], nlohmann::json::parse("[-6.0, -5.0, -4.0]"));
+  // Where the slope window does not fit there is no slope: null, never NaN.
+  EXPECT_EQ(d2["local_slope"], nlohmann::json::parse("[null, 2.0, null]"));
+  EXPECT_TRUE(j["dimensions"][1]["ln_r"].empty());
 }
 
 }  // namespace

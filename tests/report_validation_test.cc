@@ -23,39 +23,61 @@ SeriesAnalysis analyse(const std::vector<float>& series, int t, int top, int sur
   return analyseSeries(series, o, engine);
 }
 
-TEST(ReportValidation, TheHenonMapIsLowDimensional) {
-  const SeriesAnalysis a = analyse(testing::henonX(4000), 1, 6, 4);
+TEST(ReportValidationSlow, TheHenonMapIsLowDimensional) {
+  const SeriesAnalysis a = analyse(testing::henonX(4000), 1, 6, 19);
   ASSERT_TRUE(a.convergence.converged()) << a.verdict;
   EXPECT_NEAR(*a.convergence.value, 1.21, 0.05);
   EXPECT_LE(std::fabs(*a.convergence.value - 1.21), 3.0 * a.convergence.uncertainty + 1e-9);
   EXPECT_TRUE(a.lowDimensional) << a.verdict;
   // The surrogates fill far more of the embedding space.
   for (const std::optional<double>& s : a.surrogates->statistics) {
-    if (s) {
-      EXPECT_GT(*s, 2.0);
-    }
+    ASSERT_TRUE(s.has_value());
+    EXPECT_GT(*s, 2.0);
   }
+  EXPECT_EQ(a.surrogates->rank, 1);
+  EXPECT_EQ(a.conclusion, Conclusion::lowDimensional);
   EXPECT_EQ(a.verdict.rfind("low-dimensional: D = 1.", 0), 0u) << a.verdict;
 }
 
-TEST(ReportValidation, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
+TEST(ReportValidationSlow, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
+  // White noise fills every embedding dimension at every scale: positive
+  // evidence. AR(1) 0.99 over 4000 values spans only some forty correlation
+  // times: it must never pass, and it may be left undetermined.
   struct Case {
     const char* name;
     std::vector<float> series;
+    bool mustBeNotLow;
   };
   const Case cases[] = {
-      {"AR(1) 0.99", testing::autoregressive(4000)},
-      {"uniform white noise", testing::whiteNoise(4000)},
+      {"AR(1) 0.99", testing::autoregressive(4000), false},
+      {"uniform white noise", testing::whiteNoise(4000), true},
   };
   for (const Case& c : cases) {
-    const SeriesAnalysis a = analyse(c.series, 1, 8, 4);
+    const SeriesAnalysis a = analyse(c.series, 1, 8, 19);
     EXPECT_FALSE(a.lowDimensional) << c.name << ": " << a.verdict;
-    EXPECT_EQ(a.verdict.rfind("not low-dimensional: ", 0), 0u) << c.name << ": " << a.verdict;
+    EXPECT_NE(a.conclusion, Conclusion::lowDimensional) << c.name << ": " << a.verdict;
+    if (c.mustBeNotLow) {
+      EXPECT_EQ(a.conclusion, Conclusion::notLowDimensional) << c.name << ": " << a.verdict;
+      EXPECT_EQ(a.verdict.rfind("not low-dimensional: ", 0), 0u) << c.name << ": " << a.verdict;
+    }
     EXPECT_GT(a.verdict.size(), 60u) << c.name << ": " << a.verdict;
   }
 }
 
-TEST(ReportValidation, FlatStretchesNeverGiveAZeroDimension) {
+TEST(ReportValidationSlow, TooFewSurrogatesAndADriftingSeriesNeverDecide) {
+  // The Henon map with 5 surrogates: clear, but a test that cannot reach 5 %.
+  const SeriesAnalysis small = analyse(testing::henonX(3000), 1, 6, 5);
+  EXPECT_EQ(small.conclusion, Conclusion::undetermined) << small.verdict;
+  EXPECT_NE(small.verdict.find("too small"), std::string::npos) << small.verdict;
+  ASSERT_TRUE(small.surrogates->data.has_value());
+  for (const std::optional<double>& s : small.surrogates->statistics) EXPECT_TRUE(s.has_value());
+
+  const SeriesAnalysis walk = analyse(testing::randomWalk(3000), 1, 6, 19);
+  EXPECT_EQ(walk.conclusion, Conclusion::undetermined) << walk.verdict;
+  EXPECT_NE(walk.verdict.find("not stationary"), std::string::npos) << walk.verdict;
+}
+
+TEST(ReportValidationSlow, FlatStretchesNeverGiveAZeroDimension) {
   struct Case {
     const char* name;
     std::vector<float> series;

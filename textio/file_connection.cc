@@ -9,37 +9,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "failure/run_end.h"
-#include "failure/run_failure.h"
 
 namespace corrsum {
 namespace {
-
-[[noreturn]] void failConnection(FailureCode code, std::int32_t unit, const std::string& name, int systemError = 0) {
-  endRun(RunFailure{code, unit, name, systemError});
-}
-
-// The platform's refusal of an open, as the failure the report names. Only
-// the refusals without a number of their own carry the system's text.
-[[noreturn]] void failOpen(int error, std::int32_t unit, const std::string& name) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR: failConnection(failures::fileNotFound, unit, name);
-    case EEXIST: failConnection(failures::cannotOverwrite, unit, name);
-    case EACCES:
-    case EPERM:
-    case EROFS: failConnection(failures::permissionDenied, unit, name);
-    case ENXIO:
-    case ENODEV: failConnection(failures::noSuchDevice, unit, name);
-    case ENAMETOOLONG:
-    case EINVAL:
-    case ELOOP:
-    case EILSEQ: failConnection(failures::fileNameSpecification, unit, name);
-    case EMFILE:
-    case ENFILE: failConnection(failures::openFailure, unit, name);
-    default: failConnection(failures::openFailure, unit, name, error);
-  }
-}
 
 bool refusedForAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -76,11 +48,13 @@ void cutPartialRecord(int fd, std::size_t written) {
   if (::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
 }
 
-// Checks what open() itself cannot: an empty name names nothing, and a name
-// with a 0 byte inside would be cut short silently by the system call.
-void checkName(const std::string& path, std::int32_t unit) {
-  if (path.empty()) failConnection(failures::fileNotFound, unit, path);
-  if (path.find('\0') != std::string::npos) failConnection(failures::fileNameSpecification, unit, path);
+// What open() itself cannot check: an empty name names nothing, and a name
+// with a 0 byte inside would be cut short silently by the system call. The
+// error the name gets, or 0.
+int nameError(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  if (path.find('\0') != std::string::npos) return EINVAL;
+  return 0;
 }
 
 }  // namespace
@@ -105,8 +79,7 @@ FileConnection::~FileConnection() {
   if (fd_ > STDERR_FILENO) ::close(fd_);
 }
 
-void FileConnection::putRecord(std::string_view record) {
-  OutputGateHold hold;
+int FileConnection::writeRecord(std::string_view record) {
   std::size_t done = 0;
   while (done < record.size()) {
     const ssize_t written = ::write(fd_, record.data() + done, record.size() - done);
@@ -114,10 +87,11 @@ void FileConnection::putRecord(std::string_view record) {
       const int writeError = errno;
       if (writeError == EINTR) continue;
       if (done > 0) cutPartialRecord(fd_, done);
-      failConnection(failures::errorDuringWrite, unitNumber_, name_, writeError);
+      return writeError;
     }
     done += static_cast<std::size_t>(written);
   }
+  return 0;
 }
 
 void reserveStandardDescriptors() {
@@ -129,38 +103,46 @@ void reserveStandardDescriptors() {
   }
 }
 
-FileConnection& consoleOutput() {
-  static FileConnection console(STDOUT_FILENO, kConsoleOutputUnit, std::string(kConsoleOutputName));
-  return console;
+FileConnection consoleOutput() {
+  return FileConnection(STDOUT_FILENO, kConsoleOutputUnit, std::string(kConsoleOutputName));
 }
 
-FileConnection openExisting(const NameField& field) {
-  const std::string path = fullPathOf(fileNameOf(field));
-  checkName(path, kSeriesUnit);
-  int fd = openRetrying(path, O_RDWR);
-  if (fd < 0 && refusedForAccess(errno)) fd = openRetrying(path, O_RDONLY);
-  if (fd < 0) failOpen(errno, kSeriesUnit, path);
-  return FileConnection(fd, kSeriesUnit, path);
+OpenResult openExisting(const NameField& field) {
+  OpenResult result{std::nullopt, fullPathOf(fileNameOf(field))};
+  if ((result.systemError = nameError(result.path)) != 0) return result;
+  int fd = openRetrying(result.path, O_RDWR);
+  if (fd < 0 && refusedForAccess(errno)) fd = openRetrying(result.path, O_RDONLY);
+  if (fd < 0) {
+    result.systemError = errno;
+    return result;
+  }
+  result.connection.emplace(fd, kSeriesUnit, result.path);
+  return result;
 }
 
-FileConnection createNew(const NameField& field) {
-  const std::string path = fullPathOf(fileNameOf(field));
-  checkName(path, kCurveUnit);
+OpenResult createNew(const NameField& field) {
+  OpenResult result{std::nullopt, fullPathOf(fileNameOf(field))};
+  if ((result.systemError = nameError(result.path)) != 0) return result;
   constexpr mode_t kMode = 0666;  // the umask decides, as for any new file
-  int fd = openRetrying(path, O_RDWR | O_CREAT | O_EXCL, kMode);
+  int fd = openRetrying(result.path, O_RDWR | O_CREAT | O_EXCL, kMode);
   if (fd < 0 && refusedForAccess(errno)) {
     const int firstError = errno;
-    fd = openRetrying(path, O_RDONLY | O_CREAT | O_EXCL, kMode);
+    fd = openRetrying(result.path, O_RDONLY | O_CREAT | O_EXCL, kMode);
     if (fd < 0 && errno != EEXIST) errno = firstError;
   }
-  if (fd < 0) failOpen(errno, kCurveUnit, path);
-  return FileConnection(fd, kCurveUnit, path);
+  if (fd < 0) {
+    result.systemError = errno;
+    return result;
+  }
+  result.connection.emplace(fd, kCurveUnit, result.path);
+  return result;
 }
 
-void FileConnection::close() {
+int FileConnection::close() {
   const int fd = std::exchange(fd_, -1);
-  if (fd < 0) return;
-  if (::close(fd) != 0 && errno != EINTR) failConnection(failures::closeError, unitNumber_, name_, errno);
+  if (fd < 0) return 0;
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
 }
 
 }  // namespace corrsum

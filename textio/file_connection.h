@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "textio/list_writer.h"
 #include "textio/name_field.h"
 
 namespace corrsum {
@@ -27,37 +27,50 @@ inline constexpr std::size_t kFullPathLimit = 256;
 /// full path would exceed 256 bytes, is returned unchanged.
 std::string fullPathOf(const std::string& fileName);
 
-/// One connected unit. Records written to it go to the system at once; a
-/// refused write ends the run with failure 38 naming the unit. A record the
-/// system took only in part before refusing the rest (a file-size limit, a
-/// full disk) is cut back first when the unit is a regular file and those
-/// bytes are its end, so the file ends with the last whole record: with 992
-/// bytes of 32-byte rows written and a limit of 1000, a failing row leaves
-/// 992 bytes, not 1000. A pipe takes each record whole anyway (records are
-/// far below the size the system writes atomically); on a terminal the part
-/// shown cannot be taken back.
-class FileConnection : public RecordSink {
+/// One connected unit. Records written to it go to the system at once. A
+/// record the system took only in part before refusing the rest (a
+/// file-size limit, a full disk) is cut back first when the unit is a
+/// regular file and those bytes are its end, so the file ends with the last
+/// whole record: with 992 bytes of 32-byte rows written and a limit of
+/// 1000, a failing row leaves 992 bytes, not 1000. A pipe takes each record
+/// whole anyway (records are far below the size the system writes
+/// atomically); on a terminal the part shown cannot be taken back. Refusals
+/// come back as the system's error number; reporting them, with the unit
+/// number and name kept here, is the caller's part.
+class FileConnection {
  public:
   FileConnection(int fd, std::int32_t unitNumber, std::string name)
       : fd_(fd), unitNumber_(unitNumber), name_(std::move(name)) {}
   FileConnection(FileConnection&& other) noexcept;
   FileConnection& operator=(FileConnection&&) = delete;
-  ~FileConnection() override;
+  ~FileConnection();
 
   int fd() const { return fd_; }
   std::int32_t unitNumber() const { return unitNumber_; }
   const std::string& name() const { return name_; }
 
-  void putRecord(std::string_view record) override;
+  /// Writes one whole record; 0, or the errno of the refused write.
+  int writeRecord(std::string_view record);
 
-  /// Releases the connection; the file stays on disk. A refused close ends
-  /// the run with 28 and the system's text.
-  void close();
+  /// Releases the connection; the file stays on disk. 0, or the errno of a
+  /// refused close (the descriptor is released either way).
+  int close();
 
  private:
   int fd_;
   std::int32_t unitNumber_;
   std::string name_;
+};
+
+/// An open that was asked for: the connection, or the system's reason for
+/// refusing it. A name the system is never asked about gets the error the
+/// system would have given: an empty name ENOENT, a name with a 0 byte
+/// inside (which open() would silently cut short) EINVAL.
+struct OpenResult {
+  std::optional<FileConnection> connection;
+  /// The full path tried, as the connection would be named.
+  std::string path;
+  int systemError = 0;
 };
 
 /// Keeps descriptors 0, 1 and 2 from ever being given to a file the run
@@ -72,19 +85,17 @@ class FileConnection : public RecordSink {
 /// opened, every open of this file moves its descriptor above 2 instead.
 void reserveStandardDescriptors();
 
-/// The console output, unit -1 "CONOUT$", on standard output.
-FileConnection& consoleOutput();
+/// The console output, unit -1 "CONOUT$", on standard output. Its
+/// descriptor is never closed by the connection.
+FileConnection consoleOutput();
 
 /// Connects the series file (unit 7): opened for reading and writing, or
-/// for reading only when that is refused for access. Every refusal ends the
-/// run: a missing file or directory and an empty name with 29, access with
-/// 9, a missing device with 42, a malformed or too long name with 43, too
-/// many open files with 30, any other refusal with 30 and the system's text.
-FileConnection openExisting(const NameField& field);
+/// for reading only when that is refused for access. A refusal comes back
+/// with its errno, nothing is reported.
+OpenResult openExisting(const NameField& field);
 
 /// Creates a curve file (unit 8) only if no file of that name exists; an
-/// existing file ends the run with 10 and is left untouched. Other refusals
-/// as for openExisting.
-FileConnection createNew(const NameField& field);
+/// existing file gives EEXIST and is left untouched.
+OpenResult createNew(const NameField& field);
 
 }  // namespace corrsum

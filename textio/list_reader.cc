@@ -1,7 +1,5 @@
 #include "textio/list_reader.h"
 
-#include "failure/run_failure.h"
-
 namespace corrsum {
 namespace {
 
@@ -138,36 +136,6 @@ ReadResult ListReader::readRealValue(float& target) {
   if (converted.status != ConversionStatus::converted) return conversionFailure(converted.status);
   target = converted.value;
   return result;
-}
-
-void ListReader::fail(const ReadResult& result) const {
-  FailureCode code = failures::syntaxError;
-  int systemError = 0;
-  switch (result.status) {
-    case ReadStatus::endOfInput: code = failures::endOfFileDuringRead; break;
-    case ReadStatus::readError:
-      code = failures::errorDuringRead;
-      systemError = result.systemError;
-      break;
-    case ReadStatus::syntaxError: code = failures::syntaxError; break;
-    case ReadStatus::conversionError: code = failures::conversionError; break;
-    case ReadStatus::recordTooLong: code = failures::recordTooLong; break;
-    case ReadStatus::value:
-    case ReadStatus::nullValue: break;  // never a failure; not called for them
-  }
-  endRun(RunFailure{code, unitNumber_, unitName_, systemError});
-}
-
-void ListReader::readInteger(std::int32_t& target) {
-  const ReadResult result = readIntegerValue(target);
-  if (result.status != ReadStatus::value && result.status != ReadStatus::nullValue) fail(result);
-}
-
-bool ListReader::readReal(float& target) {
-  const ReadResult result = readRealValue(target);
-  if (result.status == ReadStatus::endOfInput) return false;
-  if (result.status != ReadStatus::value && result.status != ReadStatus::nullValue) fail(result);
-  return true;
 }
 
 }  // namespace corrsum

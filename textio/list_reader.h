@@ -10,8 +10,9 @@
 
 namespace corrsum {
 
-/// Why a read stopped. Each maps onto one failure of the run (the reader's
-/// caller decides; see ListReader::readInteger).
+/// Why a read stopped. The reader's caller decides what each one means: the
+/// console program turns each into one failure of its run, the report into
+/// a message naming the line.
 enum class ReadStatus {
   value,            ///< the target holds the value read
   nullValue,        ///< a comma, a slash, or "3*": the target is unchanged
@@ -82,18 +83,12 @@ class ListReader {
   ReadResult readIntegerValue(std::int32_t& target);
   ReadResult readRealValue(float& target);
 
-  /// A console answer. Ends the run on anything but a value or a null
-  /// value, naming this reader's unit: end of input 24, a refused read 39
-  /// with the system's text, syntaxError 59, conversionError 64,
-  /// recordTooLong 22.
-  void readInteger(std::int32_t& target);
-  /// A series value. Returns false at the end of the series; ends the run
-  /// on every failure.
-  bool readReal(float& target);
+  /// The unit and file name that a failure of this reader is reported
+  /// under; the reader itself reports nothing and never ends the run.
+  std::int32_t unitNumber() const { return unitNumber_; }
+  const std::string& unitName() const { return unitName_; }
 
  private:
-  [[noreturn]] void fail(const ReadResult& result) const;
-
   RecordSource& source_;
   std::int32_t unitNumber_;
   std::string unitName_;

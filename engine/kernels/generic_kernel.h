@@ -137,6 +137,7 @@ struct Kernel {
     const std::int64_t widest = levels[0].last;
     const std::int64_t block = plan.block;
     double* strip = tables.strip.data();
+    std::uint32_t* const* levelCells = tables.levelCells.data();
     for (;;) {
       const int chunk = plan.nextChunk->fetch_add(1, std::memory_order_relaxed);
       if (chunk >= plan.chunkCount) break;
@@ -178,8 +179,7 @@ struct Kernel {
 #pragma GCC unroll 16
                 for (int u = 0; u < kUnroll; ++u) sums[u] = P::load(component + u * kLanes) + sums[u];
               }
-              countTile(sums, levels[g].rat, levels[g].last - h - i0,
-                        tables.cells.data() + static_cast<std::size_t>(g) * kCellStride);
+              countTile(sums, levels[g].rat, levels[g].last - h - i0, levelCells[g]);
             }
           }
         }

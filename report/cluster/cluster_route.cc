@@ -33,14 +33,35 @@ ClusterRoute::ClusterRoute() {
   check(MPI_Comm_size(MPI_COMM_WORLD, &size_), "MPI_Comm_size");
 }
 
-std::optional<std::string> ClusterRoute::shareSeries(const std::optional<std::string>& bytes) {
-  // -1: no series; else its length in bytes.
-  std::int64_t length = isRoot() && bytes ? static_cast<std::int64_t>(bytes->size()) : -1;
-  check(MPI_Bcast(&length, 1, MPI_INT64_T, 0, MPI_COMM_WORLD), "broadcasting the series length");
-  if (length < 0) return std::nullopt;
-  std::string received = isRoot() ? *bytes : std::string(static_cast<std::size_t>(length), '\0');
-  broadcastInPieces(received.data(), received.size(), MPI_CHAR, "broadcasting the series");
-  return received;
+void ClusterRoute::shareSeries(std::optional<SeriesFile>& file) {
+  // The sizes first (-1 values: no series), then the texts and the values.
+  std::int64_t sizes[6] = {-1, 0, 0, 0, 0, 0};
+  if (isRoot() && file) {
+    sizes[0] = static_cast<std::int64_t>(file->series.values.size());
+    sizes[1] = static_cast<std::int64_t>(file->series.header.size());
+    sizes[2] = static_cast<std::int64_t>(file->series.fault.size());
+    sizes[3] = static_cast<std::int64_t>(file->error.size());
+    sizes[4] = file->series.headerLine;
+    sizes[5] = file->series.faultLine;
+  }
+  check(MPI_Bcast(sizes, 6, MPI_INT64_T, 0, MPI_COMM_WORLD), "broadcasting the series sizes");
+  if (sizes[0] < 0) {
+    file.reset();
+    return;
+  }
+  if (!isRoot()) file.emplace();
+  SeriesFile& shared = *file;
+  shared.series.values.resize(static_cast<std::size_t>(sizes[0]));
+  shared.series.header.resize(static_cast<std::size_t>(sizes[1]));
+  shared.series.fault.resize(static_cast<std::size_t>(sizes[2]));
+  shared.error.resize(static_cast<std::size_t>(sizes[3]));
+  shared.series.headerLine = static_cast<int>(sizes[4]);
+  shared.series.faultLine = static_cast<int>(sizes[5]);
+  broadcastInPieces(shared.series.header.data(), shared.series.header.size(), MPI_CHAR,
+                    "broadcasting the series header");
+  broadcastInPieces(shared.series.fault.data(), shared.series.fault.size(), MPI_CHAR, "broadcasting the series fault");
+  broadcastInPieces(shared.error.data(), shared.error.size(), MPI_CHAR, "broadcasting the series message");
+  broadcastInPieces(shared.series.values.data(), shared.series.values.size(), MPI_FLOAT, "broadcasting the series");
 }
 
 void ClusterRoute::shareSurrogate(std::vector<float>& values) {

@@ -1,5 +1,5 @@
 // The messages between the processes of one MPI job that share a series
-// report: rank 0 reads the series and draws the surrogates, every rank
+// report: rank 0 reads the series file and draws the surrogates, every rank
 // counts its share of each pass, and the 64-bit cell counts are summed
 // exactly on every rank. Every call here is collective over
 // MPI_COMM_WORLD: each rank makes the same calls in the same order.
@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "report/series_file.h"
 
 namespace corrsum::report {
 
@@ -32,11 +34,12 @@ class ClusterRoute {
   int size() const { return size_; }
   bool isRoot() const { return rank_ == 0; }
 
-  /// Rank 0: hands every rank the series file's bytes, or nothing when it
-  /// could not be read (or the run ended before reading it). The others
-  /// receive them. Sent in pieces of at most 1 GiB, so any length fits
-  /// MPI's int counts.
-  std::optional<std::string> shareSeries(const std::optional<std::string>& bytes);
+  /// Rank 0: hands every rank the series file as it read it (values,
+  /// header and its line, fault and message), or nothing when the run
+  /// ended before reading it (a figure that exists, say); every other
+  /// rank's `file` becomes the same. Large series go in pieces of at most
+  /// 1 GiB, so any length fits MPI's int counts.
+  void shareSeries(std::optional<SeriesFile>& file);
 
   /// Every rank's `values` become rank 0's (surrogates are drawn there:
   /// FFTW may plan differently on another node).

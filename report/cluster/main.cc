@@ -23,6 +23,7 @@
 #include "report/report_arguments.h"
 #include "report/report_run.h"
 #include "report/series_curves.h"
+#include "report/series_file.h"
 
 namespace {
 
@@ -77,25 +78,29 @@ int runRank(ClusterRoute& route, const std::vector<std::string>& args, std::stri
   };
   if (route.isRoot()) {
     bool seriesShared = false;
-    shared.readSeries = [&](const std::string& path, std::string& bytes, std::string& reason) {
-      const bool read = readReportFile(path, bytes, reason);
-      orEndJob(route, [&] { return route.shareSeries(read ? std::optional<std::string>(bytes) : std::nullopt); });
+    shared.readSeries = [&](const std::string& path, const SeriesReadOptions& options) {
+      std::optional<SeriesFile> file = readSeriesFile(path, options);
+      orEndJob(route, [&] { route.shareSeries(file); });
       seriesShared = true;
-      return read;
+      return std::move(*file);
     };
     const int status = runReport(args, out, err, STDERR_FILENO, shared);
     // The others wait for the series even when this rank ended before
     // reading it (a figure that exists, say).
-    if (!seriesShared) orEndJob(route, [&] { return route.shareSeries(std::nullopt); });
+    if (!seriesShared) {
+      std::optional<SeriesFile> none;
+      orEndJob(route, [&] { route.shareSeries(none); });
+    }
     return status;
   }
-  std::optional<std::string> bytes = orEndJob(route, [&] { return route.shareSeries(std::nullopt); });
+  std::optional<SeriesFile> file;
+  orEndJob(route, [&] { route.shareSeries(file); });
   // Rank 0 has reported why there is no series.
-  if (!bytes) return kExitBadInput;
-  shared.readSeries = [&](const std::string&, std::string& into, std::string&) {
-    into = std::move(*bytes);
-    return true;
-  };
+  if (!file) return kExitBadInput;
+  // The same file as rank 0's, so the same report follows: a series that
+  // could not be read ends this rank's run as it ends rank 0's, and only
+  // rank 0 says so.
+  shared.readSeries = [&](const std::string&, const SeriesReadOptions&) { return std::move(*file); };
   shared.writesFigure = false;
   return runReport(args, out, err, -1, shared);
 }

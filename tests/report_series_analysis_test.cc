@@ -1,0 +1,132 @@
+// The rules that turn the analysis into a conclusion: the surrogate test's
+// rank and p-value, and when the data can and cannot tell.
+#include "report/series_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace corrsum::report {
+namespace {
+
+TEST(ReportSeriesAnalysis, RankAndPValueOfTheSurrogateTest) {
+  struct Case {
+    const char* name;
+    double data;
+    std::vector<std::optional<double>> surrogates;
+    int rank;
+    double p;
+    bool significant;
+  };
+  const std::vector<std::optional<double>> nineteenAbove(19, 3.0);
+  std::vector<std::optional<double>> oneTied = nineteenAbove;
+  oneTied[4] = 1.2;
+  std::vector<std::optional<double>> oneWithout = nineteenAbove;
+  oneWithout[0] = std::nullopt;
+  const Case cases[] = {
+      {"19 above", 1.2, nineteenAbove, 1, 0.05, true},
+      // A tie counts against the data.
+      {"one of 19 tied", 1.2, oneTied, 2, 0.10, false},
+      // A surrogate that cannot be placed counts against the data too.
+      {"one of 19 without a value", 1.2, oneWithout, 2, 0.10, false},
+      // Too few surrogates can never reach 5 %, however clear the data.
+      {"1 above", 1.2, {3.0}, 1, 0.5, false},
+      {"5 above", 1.2, {3.0, 3.0, 3.0, 3.0, 3.0}, 1, 1.0 / 6.0, false},
+      {"all below", 5.0, {3.0, 3.0, 3.0}, 4, 1.0, false},
+  };
+  for (const Case& c : cases) {
+    SurrogateTest test;
+    test.count = static_cast<int>(c.surrogates.size());
+    test.data = c.data;
+    test.statistics = c.surrogates;
+    rankSurrogates(test);
+    EXPECT_EQ(test.rank, c.rank) << c.name;
+    ASSERT_TRUE(test.pValue.has_value()) << c.name;
+    EXPECT_DOUBLE_EQ(*test.pValue, c.p) << c.name;
+    EXPECT_EQ(test.significant, c.significant) << c.name;
+  }
+  SurrogateTest noData;
+  noData.count = 19;
+  noData.statistics = nineteenAbove;
+  rankSurrogates(noData);
+  EXPECT_FALSE(noData.pValue.has_value());
+  EXPECT_FALSE(noData.significant);
+}
+
+TEST(ReportSeriesAnalysis, TheConclusionSaysCannotTellWhenTheDataCannot) {
+  using Kind = ConvergenceVerdict::Kind;
+  ConvergenceVerdict converged;
+  converged.kind = Kind::converged;
+  converged.compared = {7, 8, 9, 10};
+  converged.value = 1.2;
+  converged.uncertainty = 0.03;
+  const auto test = [](int count, int below) {
+    SurrogateTest t;
+    t.count = count;
+    t.data = 1.2;
+    for (int i = 0; i < count; ++i) t.statistics.push_back(i < below ? 1.0 : 3.0);
+    rankSurrogates(t);
+    return std::optional<SurrogateTest>(t);
+  };
+  StationarityCheck stationary, drifting;
+  drifting.ok = false;
+  drifting.note = "not stationary: the mean drifts (...)";
+  CommonRange noise;
+  noise.noiseLnR = -3.0;
+  CommonRange everywhere;
+  everywhere.noiseEverywhere = true;
+  everywhere.reason = "the local slopes rise with NDIM";
+  ConvergenceVerdict trend = converged;
+  trend.kind = Kind::trend;
+  trend.trend = 0.9;
+  ConvergenceVerdict slowTrend = trend;
+  slowTrend.trend = 0.1;
+  ConvergenceVerdict noRange = converged;
+  noRange.kind = Kind::noCommonRange;
+  noRange.value.reset();
+  noRange.rangeReason = "above the noise scale too little is left";
+
+  struct Case {
+    const char* name;
+    const ConvergenceVerdict* convergence;
+    std::optional<SurrogateTest> surrogates;
+    const StationarityCheck* stationarity;
+    const CommonRange* range;
+    Conclusion conclusion;
+    const char* words;  ///< in the sentence
+  };
+  const Case cases[] = {
+      {"converged, 19 surrogates above", &converged, test(19, 0), &stationary, &noise, Conclusion::lowDimensional,
+       "above the noise scale ln r = -3.00"},
+      {"converged, one surrogate below", &converged, test(19, 1), &stationary, nullptr,
+       Conclusion::notLowDimensional, "p = 0.100"},
+      {"converged, 5 surrogates", &converged, test(5, 0), &stationary, nullptr, Conclusion::undetermined,
+       "too small"},
+      {"converged, no surrogates", &converged, std::nullopt, &stationary, nullptr, Conclusion::undetermined,
+       "--surrogates 19"},
+      {"drifting", &converged, test(19, 0), &drifting, nullptr, Conclusion::undetermined, "not stationary"},
+      {"noise at every scale", &noRange, test(19, 0), &stationary, &everywhere, Conclusion::notLowDimensional,
+       "rise with NDIM"},
+      {"D rising like noise", &trend, test(19, 0), &stationary, nullptr, Conclusion::notLowDimensional,
+       "rising with NDIM"},
+      {"a plateau that settles slowly", &slowTrend, test(19, 0), &stationary, nullptr, Conclusion::undetermined,
+       "--theiler"},
+      {"nothing above the noise", &noRange, std::nullopt, &stationary, &noise, Conclusion::undetermined,
+       "noise dominates below ln r = -3.00"},
+  };
+  for (const Case& c : cases) {
+    const Conclusion got = conclude(*c.convergence, c.surrogates, c.stationarity, c.range);
+    EXPECT_EQ(conclusionName(got), conclusionName(c.conclusion)) << c.name;
+    const std::string sentence = verdictSentence(got, *c.convergence, c.surrogates, c.stationarity, c.range, 3);
+    const std::string prefix = got == Conclusion::lowDimensional       ? "low-dimensional: "
+                               : got == Conclusion::notLowDimensional ? "not low-dimensional: "
+                                                                      : "undetermined: ";
+    EXPECT_EQ(sentence.rfind(prefix, 0), 0u) << c.name << ": " << sentence;
+    EXPECT_NE(sentence.find(c.words), std::string::npos) << c.name << ": " << sentence;
+  }
+}
+
+}  // namespace
+}  // namespace corrsum::report

@@ -1,0 +1,68 @@
+// The checks a series gets before its curves are read: the default Theiler
+// window from the autocorrelation, and stationarity.
+#include "report/series_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/reference_systems.h"
+
+namespace corrsum::report {
+namespace {
+
+TEST(ReportSeriesChecks, TheTheilerWindowIsTheFirstLagBelowOneOverE) {
+  struct Case {
+    const char* name;
+    std::vector<float> series;
+    int low, high;
+  };
+  const Case cases[] = {
+      // Uncorrelated: the autocorrelation is near 0 at lag 1 already.
+      {"white noise", testing::whiteNoise(5000), 1, 1},
+      // cos(2 pi k / 100) first falls below 1/e between lags 19 and 20.
+      {"sine of period 100", testing::sine(5000, 100.0), 19, 20},
+      // AR(1) with coefficient 0.9: 0.9^k < 1/e from k = 10 on.
+      {"AR(1) 0.9", testing::autoregressive(20000, 0.9), 8, 12},
+      // Never below 1/e within a tenth of the series: capped there.
+      {"a ramp", [] {
+         std::vector<float> ramp;
+         for (int i = 0; i < 1000; ++i) ramp.push_back(static_cast<float>(i));
+         return ramp;
+       }(), 100, 100},
+      // No spread: nothing to correlate, the smallest window.
+      {"constant", std::vector<float>(100, 1.5f), 1, 1},
+  };
+  for (const Case& c : cases) {
+    const int w = defaultTheilerWindow(c.series);
+    EXPECT_GE(w, c.low) << c.name;
+    EXPECT_LE(w, c.high) << c.name;
+  }
+}
+
+TEST(ReportSeriesChecks, DriftingSeriesFailAndStationaryOnesPass) {
+  struct Case {
+    const char* name;
+    std::vector<float> series;
+    bool ok;
+  };
+  std::vector<float> growing = testing::whiteNoise(5000);
+  for (std::size_t i = 0; i < growing.size(); ++i) growing[i] *= static_cast<float>(1.0 + i / 200.0);
+  const Case cases[] = {
+      {"random walk", testing::randomWalk(3000), false},
+      {"white noise with a growing variance", growing, false},
+      {"white noise", testing::whiteNoise(3000), true},
+      {"Henon x", testing::henonX(3000), true},
+      {"AR(1) 0.99, 20000 values", testing::autoregressive(20000), true},
+      {"Lorenz x", testing::lorenzX(5000), true},
+  };
+  for (const Case& c : cases) {
+    const StationarityCheck check = checkStationarity(c.series);
+    EXPECT_EQ(check.ok, c.ok) << c.name << ": " << check.note;
+    EXPECT_EQ(check.note.rfind(c.ok ? "stationary as far as checked" : "not stationary: the ", 0), 0u)
+        << c.name << ": " << check.note;
+  }
+}
+
+}  // namespace
+}  // namespace corrsum::report
