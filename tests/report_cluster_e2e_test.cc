@@ -82,6 +82,19 @@ TEST(ReportClusterSlow, AnyRanksAndThreadsGiveTheSingleProcessBytes) {
   TempDir dir;
   copyOf(std::filesystem::path(CORRSUM_SOURCE_DIR) / "examples" / "henon.tms", dir, "henon.tms");
   dir.write("short.tms", seriesText(henonSeries(1500)));
+  // A table as a logger writes it: a comment, a header, the series in the
+  // second of three columns. Rank 0 alone reads it and says it took the
+  // first line for a header.
+  {
+    std::string table = "# logger 3\ntime;x;flag\n";
+    const std::vector<float> values = henonSeries(1200);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%zu;%.9g;1\n", i, static_cast<double>(values[i]));
+      table += line;
+    }
+    dir.write("logged.csv", table);
+  }
   struct Case {
     std::vector<std::string> args;
     std::vector<std::pair<int, int>> ranksAndThreads;
@@ -98,15 +111,21 @@ TEST(ReportClusterSlow, AnyRanksAndThreadsGiveTheSingleProcessBytes) {
       // The table, more ranks than some passes have large shares, delay 2.
       {{"--series", "short.tms", "--delay", "2", "--dims", "2..5", "--surrogates", "2", "--plot", "fig.svg"},
        {{5, 1}}},
+      // A column by its header's name; both figures.
+      {{"--series", "logged.csv", "--column", "x", "--delay", "1", "--dims", "1..4", "--surrogates", "2", "--plot",
+        "fig.png", "--stp", "stp.svg"},
+       {{2, 1}, {3, 1}}},
   };
   for (const Case& c : cases) {
     const ProgramResult single = runSingle(dir, c.args);
     ASSERT_EQ(single.exitStatus, 0) << single.err;
-    const bool figure = std::find(c.args.begin(), c.args.end(), "--plot") != c.args.end();
-    std::string svg;
-    if (figure) {
-      svg = readFile(dir / "fig.svg");
-      std::filesystem::remove(dir / "fig.svg");
+    // Each figure the single process drew, by name, taken away before
+    // the ranks draw it again.
+    std::map<std::string, std::string> figures;
+    for (std::size_t i = 0; i + 1 < c.args.size(); ++i) {
+      if (c.args[i] != "--plot" && c.args[i] != "--stp") continue;
+      figures[c.args[i + 1]] = readFile(dir / c.args[i + 1]);
+      std::filesystem::remove(dir / c.args[i + 1]);
     }
     const std::vector<std::string> before = filesIn(dir);
     for (const auto& [ranks, threads] : c.ranksAndThreads) {
@@ -116,11 +135,11 @@ TEST(ReportClusterSlow, AnyRanksAndThreadsGiveTheSingleProcessBytes) {
                                 std::to_string(threads);
       const ProgramResult shared = runRanks(dir, ranks, args);
       EXPECT_EQ(shared.exitStatus, 0) << label << "\n" << shared.err;
-      EXPECT_EQ(shared.err, "") << label;
+      EXPECT_EQ(shared.err, single.err) << label;
       EXPECT_EQ(shared.out, single.out) << label;
-      if (figure) {
-        EXPECT_EQ(readFile(dir / "fig.svg"), svg) << label;
-        std::filesystem::remove(dir / "fig.svg");
+      for (const auto& [name, bytes] : figures) {
+        EXPECT_EQ(readFile(dir / name), bytes) << label << ", " << name;
+        std::filesystem::remove(dir / name);
       }
       EXPECT_EQ(filesIn(dir), before) << label;
     }
@@ -132,6 +151,7 @@ TEST(ReportClusterSlow, BadInputIsReportedOnceAndEveryRankFails) {
   dir.write("bad.tms", "0.5\n0.25\nnot a number\n");
   dir.write("fig.svg", "mine");
   dir.write("henon.tms", seriesText(henonSeries(800)));
+  dir.write("named.csv", "t,x\n0,0.5\n1,0.25\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -147,6 +167,14 @@ TEST(ReportClusterSlow, BadInputIsReportedOnceAndEveryRankFails) {
        2,
        "corrsum-report: fig.svg: exists; --plot replaces a file only with --force\n"},
       {{"--series", "henon.tms", "--dims", "1..3"}, 2, "corrsum-report: --series needs --delay T\n"},
+      // A column the header does not name: the header note and the fault,
+      // once.
+      {{"--series", "named.csv", "--column", "y", "--delay", "1", "--dims", "1..3"},
+       1,
+       "corrsum-report: named.csv: line 1 is a header: \"t,x\"\n"},
+      {{"--series", "henon.tms", "--delay", "1", "--dims", "1..3", "--stp", "fig.svg"},
+       2,
+       "corrsum-report: fig.svg: exists; "},
   };
   for (const Case& c : cases) {
     const ProgramResult single = runSingle(dir, c.args);
@@ -161,7 +189,7 @@ TEST(ReportClusterSlow, BadInputIsReportedOnceAndEveryRankFails) {
         << shared.err;
   }
   EXPECT_EQ(readFile(dir / "fig.svg"), "mine");
-  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"bad.tms", "fig.svg", "henon.tms"}));
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"bad.tms", "fig.svg", "henon.tms", "named.csv"}));
 }
 
 // The ranks mpirun started: their pids by rank.
