@@ -109,7 +109,22 @@ TEST(ConsoleEventsDuringAJobSlow, EndsWhileTheMainThreadIsStuckWritingToAFullPip
   TempDir dir;
   dir.write("s.tms", kSeries);
   RunningProgram program(input, dir.path());
-  ASSERT_FALSE(program.endsWithin(seconds(1))) << "the output pipe did not fill up";
+  // Blocked, not merely slow (an emulator runs the jobs many times slower):
+  // wait until no new curve file has appeared for a whole second.
+  const auto createdFiles = [&dir] {
+    int n = 0;
+    while (std::filesystem::exists(dir / ("c" + std::to_string(n + 1) + ".dat"))) ++n;
+    return n;
+  };
+  int seen = -1;
+  int stillFor = 0;
+  for (int tick = 0; tick < 300 && stillFor < 5; ++tick) {
+    ASSERT_FALSE(program.endsWithin(std::chrono::milliseconds(200))) << "the output pipe did not fill up";
+    const int now = createdFiles();
+    stillFor = now == seen ? stillFor + 1 : 0;
+    seen = now;
+  }
+  ASSERT_EQ(stillFor, 5) << "the program kept creating files for a minute";
   program.sendSignal(SIGHUP);
   EXPECT_TRUE(program.endsWithin(seconds(10))) << "the end waited for the blocked writer";
   const ProgramResult result = program.finish();
