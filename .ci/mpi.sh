@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 require_packages cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev \
   libcairo2-dev fonts-dejavu-core pkg-config libopenmpi-dev openmpi-bin
 build=build/mpi
-cmake --preset test -B "$build" -DCORRSUM_MPI=ON
+# The Python module has a step of its own; this tree leaves it out, so the
+# install check holds what was built here.
+cmake --preset test -B "$build" -DCORRSUM_MPI=ON -DCORRSUM_PYTHON=OFF
 cmake --build "$build" -j2 --target corrsum_tests corrsum-report corrsum-report-mpi
 ctest --test-dir "$build" -R '^(ReportClusterSlow\.|install$)' --output-on-failure --no-tests=error
 
