@@ -32,7 +32,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/pair_counter.h"
 #include "report/curve_file.h"
 #include "report/report_arguments.h"
 #include "report/report_json.h"
@@ -71,20 +70,6 @@ report::ReportArguments parseOptions(const std::vector<std::string>& options) {
     throw py::value_error(parsed.error.empty() ? "the options ask for no analysis" : parsed.error);
   }
   return std::move(*parsed.arguments);
-}
-
-// The checks corrsum-report makes of a series once it is read, in its
-// words (the file's name replaced by the array's length).
-void checkSeriesLength(std::span<const float> values, const report::ReportArguments& a) {
-  if (values.empty()) throw py::value_error("the series is empty");
-  if (const std::optional<std::string> refusal = report::CurveEngine::refusal(values.size())) {
-    throw py::value_error(*refusal);
-  }
-  const int largest = a.dims.back();
-  if (lastPairedVector(static_cast<std::int32_t>(values.size()), largest, *a.delay) < 2) {
-    throw py::value_error(std::to_string(values.size()) + " values are too few for NDIM " + std::to_string(largest) +
-                          " with T = " + std::to_string(*a.delay));
-  }
 }
 
 // Runs `work` on a worker thread with the GIL released, polling for
@@ -199,26 +184,31 @@ py::list curves(const FloatArray& x, const std::vector<std::string>& options, in
 py::tuple analyse(const FloatArray& x, const std::vector<std::string>& options) {
   const std::span<const float> values = valuesOf(x);
   const report::ReportArguments a = parseOptions(options);
-  checkSeriesLength(values, a);
-
   report::SeriesOptions seriesOptions;
   seriesOptions.delay = *a.delay;
   seriesOptions.dims = a.dims;
   seriesOptions.surrogates = a.surrogates;
+  seriesOptions.theiler = a.theiler;
   seriesOptions.seed = a.seed;
   seriesOptions.analysis = a.analysis;
+  // corrsum-report's own checks of a series, in its words (without the
+  // file's name).
+  const report::SeriesCheck check = report::checkSeries(values, seriesOptions);
+  if (check.refusal) throw py::value_error(*check.refusal);
+  seriesOptions.theiler = check.theiler;
+
   report::SeriesAnalysis analysis;
   std::string json;
-  // The analysis runs many counts and expects each to complete, so a
-  // Ctrl-C is taken once it has ended rather than by cancelling a count.
-  std::atomic<bool> notCancelled{false};
+  // A KeyboardInterrupt cancels the count under way; the analysis then
+  // ends without starting another, and the exception is raised.
+  report::CountProgress progress;
   runInterruptibly(
       [&] {
         report::CurveEngine engine(a.threads);
-        analysis = report::analyseSeries(values, seriesOptions, engine);
+        analysis = report::analyseSeries(values, seriesOptions, engine, &progress);
         json = report::reportJson(analysis);
       },
-      notCancelled);
+      progress.pass.cancel);
   py::list curveList;
   for (const report::CurveAnalysis& c : analysis.curves) {
     curveList.append(py::make_tuple(c.ndim, column<double>(c.points, &report::CurvePoint::lnR),

@@ -32,13 +32,6 @@ namespace {
 
 constexpr std::string_view kProgram = "corrsum-report: ";
 
-// A value as %g writes it: "1.5", "3e+38".
-std::string shortText(float value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
-  return buffer;
-}
-
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -73,39 +66,21 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
     return kExitBadInput;
   }
   const SeriesReadResult& series = read.series;
-  if (const std::optional<std::string> refusal = CurveEngine::refusal(series.values.size())) {
-    err += std::string(kProgram) + a.seriesPath + ": " + *refusal + "\n";
-    return kExitBadInput;
-  }
-  // A series that does not vary, or whose spread single precision cannot
-  // hold, has no distance scale: say so rather than describe its curves.
-  const auto [lowest, highest] = std::minmax_element(series.values.begin(), series.values.end());
-  if (*lowest == *highest) {
-    err += std::string(kProgram) + a.seriesPath + ": the series has no spread: all " +
-           std::to_string(series.values.size()) + " values are " + shortText(*lowest) + "\n";
-    return kExitBadInput;
-  }
-  if (!std::isfinite(*highest - *lowest)) {
-    err += std::string(kProgram) + a.seriesPath + ": the values run from " + shortText(*lowest) + " to " +
-           shortText(*highest) + ": their differences overflow the distance scale (single precision)\n";
-    return kExitBadInput;
-  }
-  const int theiler = a.theiler ? *a.theiler : defaultTheilerWindow(series.values);
-  const int largest = a.dims.back();
-  if (lastPairedVector(static_cast<std::int32_t>(series.values.size()), largest, *a.delay) < 2 + theiler) {
-    err += std::string(kProgram) + a.seriesPath + ": " + std::to_string(series.values.size()) +
-           " values are too few for NDIM " + std::to_string(largest) + " with T = " + std::to_string(*a.delay) +
-           (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string()) + "\n";
-    return kExitBadInput;
-  }
-
   SeriesOptions options;
   options.delay = *a.delay;
   options.dims = a.dims;
   options.surrogates = a.surrogates;
-  options.theiler = theiler;
+  options.theiler = a.theiler;
   options.seed = a.seed;
   options.analysis = a.analysis;
+  const SeriesCheck check = checkSeries(series.values, options);
+  if (check.refusal) {
+    err += std::string(kProgram) + a.seriesPath + ": " + *check.refusal + "\n";
+    return kExitBadInput;
+  }
+  const int theiler = check.theiler;
+  const int largest = a.dims.back();
+  options.theiler = theiler;
   options.takeSurrogate = shared.takeSurrogate;
   const std::unique_ptr<CurveEngine> engine =
       shared.makeEngine ? shared.makeEngine(a.threads) : std::make_unique<CurveEngine>(a.threads);

@@ -2,13 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
+#include "engine/pair_counter.h"
 #include "report/number_text.h"
 #include "report/surrogates.h"
 
 namespace corrsum::report {
 namespace {
+
+// A value as %g writes it: "1.5", "3e+38".
+std::string shortText(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+  return buffer;
+}
 
 std::vector<int> sortedDims(std::vector<int> dims) {
   std::sort(dims.begin(), dims.end());
@@ -121,6 +130,41 @@ std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
   return total;
 }
 
+SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& options) {
+  SeriesCheck check;
+  if (values.empty()) {
+    check.refusal = "the series is empty";
+    return check;
+  }
+  if (std::optional<std::string> refusal = CurveEngine::refusal(values.size())) {
+    check.refusal = std::move(refusal);
+    return check;
+  }
+  // A series that does not vary, or whose spread single precision cannot
+  // hold, has no distance scale: say so rather than describe its curves.
+  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+  if (*lowest == *highest) {
+    check.refusal = "the series has no spread: all " + std::to_string(values.size()) + " values are " +
+                    shortText(*lowest);
+    return check;
+  }
+  if (!std::isfinite(*highest - *lowest)) {
+    check.refusal = "the values run from " + shortText(*lowest) + " to " + shortText(*highest) +
+                    ": their differences overflow the distance scale (single precision)";
+    return check;
+  }
+  const int theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
+  const int largest = *std::max_element(options.dims.begin(), options.dims.end());
+  if (lastPairedVector(static_cast<std::int32_t>(values.size()), largest, options.delay) < 2 + theiler) {
+    check.refusal = std::to_string(values.size()) + " values are too few for NDIM " + std::to_string(largest) +
+                    " with T = " + std::to_string(options.delay) +
+                    (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string());
+    return check;
+  }
+  check.theiler = theiler;
+  return check;
+}
+
 SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveEngine& engine,
                              CountProgress* progress, AnalysisStage* stage) {
   SeriesAnalysis result;
@@ -129,11 +173,14 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   result.theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
   const int w = result.theiler;
   const std::vector<int> dims = sortedDims(options.dims);
-  const std::vector<SeriesCurve> counted = countCurves(engine, values, options.delay, w, dims, progress);
-  if (counted.size() != dims.size()) {
+  // A cancelled count gives no curves; every later count would be
+  // cancelled too, so the analysis ends at the first one.
+  const auto cancelled = [&result] {
     result.verdict = "undetermined: the count was cancelled.";
     return result;
-  }
+  };
+  const std::vector<SeriesCurve> counted = countCurves(engine, values, options.delay, w, dims, progress);
+  if (counted.size() != dims.size()) return cancelled();
   result.curves = analyseCurves(counted, options.analysis);
 
   // Statistical errors from K non-overlapping segments.
@@ -143,7 +190,8 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
     const std::vector<SeriesCurve> curves = countCurves(
         engine, values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, w, dims, progress);
-    for (std::size_t d = 0; d < dims.size() && d < curves.size(); ++d) segmentPoints[d].push_back(curves[d].points());
+    if (curves.size() != dims.size()) return cancelled();
+    for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
   }
 
   // The compared dimensions read over one common range above the noise.
@@ -184,10 +232,14 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     IaaftGenerator iaaft(values);
     for (int s = 0; s < options.surrogates; ++s) {
       if (stage) stage->set(AnalysisStage::kSurrogates, s + 1, options.surrogates);
+      // Drawing a surrogate of a long series takes a while; a count
+      // cancelled meanwhile would not start.
+      if (progress && progress->pass.cancel.load()) return cancelled();
       const auto draw = [&] { return iaaft.next(generator); };
       const std::vector<float> surrogate = options.takeSurrogate ? options.takeSurrogate(draw) : draw();
-      std::vector<CurveAnalysis> curves =
-          analyseCurves(countCurves(engine, surrogate, options.delay, w, compared, progress), options.analysis);
+      const std::vector<SeriesCurve> surrogateCounts = countCurves(engine, surrogate, options.delay, w, compared, progress);
+      if (surrogateCounts.size() != compared.size()) return cancelled();
+      std::vector<CurveAnalysis> curves = analyseCurves(surrogateCounts, options.analysis);
       test.statistics.push_back(result.range.low ? surrogateStatistic(curves, compared, *result.range.low,
                                                                       *result.range.high)
                                                  : std::nullopt);

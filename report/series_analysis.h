@@ -107,6 +107,27 @@ struct SeriesAnalysis {
 std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
                                          double lo, double hi);
 
+/// A series checked before its analysis: the Theiler window the analysis
+/// will use, or why the series cannot be analysed.
+struct SeriesCheck {
+  /// The refusal in words, without a program's or a file's name: "the
+  /// series has no spread: all 2000 values are 1.5", "3 values are too few
+  /// for NDIM 3 with T = 1 and a Theiler window of 1"; nothing when the
+  /// series can be analysed.
+  std::optional<std::string> refusal;
+  /// options.theiler, or defaultTheilerWindow of the series; set only when
+  /// refusal is nothing.
+  int theiler = 0;
+};
+
+/// The checks every route makes before analyseSeries, in this order: some
+/// values, a length the engine takes (CurveEngine::refusal), some spread
+/// (not every value equal), a spread that single precision holds (max -
+/// min finite), and at least one pair of delay vectors of the largest of
+/// options.dims (at least one) at delay options.delay (at least 1) more
+/// than the Theiler window apart. Values are finite.
+SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& options);
+
 /// All pairs that analyseSeries counts for a series of `length` values,
 /// for a progress display.
 std::int64_t pairsToCount(long long length, const SeriesOptions& options);

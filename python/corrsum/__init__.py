@@ -194,10 +194,11 @@ def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None,
     --window, --min-span, --min-pairs and --max-c, each left to the
     program's default when None.
 
-    The analysis counts many curves; a Ctrl-C is taken when it ends."""
+    The counts release the GIL; Ctrl-C stops the analysis within about a
+    second and raises KeyboardInterrupt."""
     options = _count_options(dims, delay, threads)
     if theiler is not None:
-        options += ["--theiler", str(_theiler(theiler))]
+        options += ["--theiler", str(_whole("theiler", theiler))]
     options += ["--surrogates", str(_whole("surrogates", surrogates))]
     seed = _whole("seed", seed)
     if not 0 <= seed < 2**64:

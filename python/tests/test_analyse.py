@@ -25,6 +25,8 @@ def canonical(document):
             ["--points", "2000", "--delay", "2", "--dims", "2,3,4,5", "--surrogates", "4", "--seed", "7",
              "--window", "21", "--min-span", "1.0", "--max-c", "0.3", "--min-pairs", "50", "--threads", "1"],
         ),
+        (dict(points=1500, delay=1, dims=[2, 3, 4], surrogates=3, theiler=40),
+         ["--points", "1500", "--delay", "1", "--dims", "2,3,4", "--surrogates", "3", "--theiler", "40"]),
     ],
 )
 def test_result_is_the_command_lines_json(report_program, henon, kwargs, cli):
@@ -40,7 +42,10 @@ def test_result_is_the_command_lines_json(report_program, henon, kwargs, cli):
 def test_curves_and_slopes_are_those_analysed(henon):
     result = corrsum.analyse(henon[:3000], 1, [2, 3], surrogates=0)
     assert result.report["surrogates"] is None
-    counted = corrsum.curves(henon[:3000], [2, 3])
+    # The analysis leaves out the pairs within its Theiler window (the
+    # data's default here), the count with the same window gives its rows.
+    assert result.report["theiler"] >= 1
+    counted = corrsum.curves(henon[:3000], [2, 3], theiler=result.report["theiler"])
     for analysed, rows in zip(result.curves, counted):
         assert analysed.ndim == rows.ndim
         # The analysis keeps each distinct finite row once, in float64.
@@ -85,6 +90,9 @@ def cli_error(report_program, tmp_path, values, args):
         ([0.1] * 40, dict(delay=1, dims=[1], window=4), ["--delay", "1", "--dims", "1", "--window", "4"]),
         ([0.1] * 40, dict(delay=1, dims=[1], min_span=0.01), ["--delay", "1", "--dims", "1", "--min-span", "0.01"]),
         ([0.1] * 40, dict(delay=1, dims=[1], max_c=2.0), ["--delay", "1", "--dims", "1", "--max-c", "2.0"]),
+        ([0.5, 1.5, 0.25, 2.0] * 5, dict(delay=1, dims=[3], theiler=17), ["--delay", "1", "--dims", "3", "--theiler", "17"]),
+        ([0.5, 1.5, 0.25, 2.0] * 5, dict(delay=1, dims=[3], theiler=-2), ["--delay", "1", "--dims", "3", "--theiler", "-2"]),
+        ([-3e38, 0.0, 3e38, 1.0] * 10, dict(delay=1, dims=[1]), ["--delay", "1", "--dims", "1"]),
     ],
 )
 def test_bad_arguments_are_refused_in_the_command_lines_words(report_program, tmp_path, values, kwargs, args):
