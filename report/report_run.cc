@@ -52,8 +52,11 @@ std::vector<PlotCurve> plotCurvesOf(const std::vector<CurveAnalysis>& curves) {
   return out;
 }
 
-int reportSeries(const ReportArguments& a, std::string& out, std::string& err, int progressFd) {
-  const SeriesFile read = readSeriesFile(a.seriesPath, SeriesReadOptions{a.points, a.column});
+int reportSeries(const ReportArguments& a, std::string& out, std::string& err, int progressFd,
+                 const SharedRun& shared) {
+  const SeriesReadOptions readOptions{a.points, a.column};
+  const SeriesFile read =
+      shared.readSeries ? shared.readSeries(a.seriesPath, readOptions) : readSeriesFile(a.seriesPath, readOptions);
   if (!read.series.header.empty()) {
     err += std::string(kProgram) + a.seriesPath + ": line " + std::to_string(read.series.headerLine) +
            " is a header: " + quotedForMessage(read.series.header) + "\n";
@@ -78,15 +81,20 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   const int theiler = check.theiler;
   const int largest = a.dims.back();
   options.theiler = theiler;
-  CurveEngine engine(a.threads);
+  options.takeSurrogate = shared.takeSurrogate;
+  const std::unique_ptr<CurveEngine> engine =
+      shared.makeEngine ? shared.makeEngine(a.threads) : std::make_unique<CurveEngine>(a.threads);
   CountProgress progress;
   AnalysisStage stage;
   SeriesAnalysis analysis;
   {
+    // The rate is measured by a count of its own, which ranks sharing the
+    // engine would not all make: those show the pairs alone.
     ProgressDisplay display(progressFd, progress, stage, pairsToCount(static_cast<long long>(series.values.size()), options),
-                            ProgressDisplay::shows(progressFd) ? measurePairRate(engine, series.values, options)
-                                                               : std::nullopt);
-    analysis = analyseSeries(series.values, options, engine, &progress, &stage);
+                            ProgressDisplay::shows(progressFd) && !shared.makeEngine
+                                ? measurePairRate(*engine, series.values, options)
+                                : std::nullopt);
+    analysis = analyseSeries(series.values, options, *engine, &progress, &stage);
   }
 
   const ReportContent content = seriesReportContent(
@@ -94,7 +102,7 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
                     ", T = " + std::to_string(analysis.delay));
   out += a.json ? reportJson(analysis, JsonOptions{a.curves}) : formatReportTable(content);
 
-  if (!a.plotPath.empty()) {
+  if (!a.plotPath.empty() && shared.writesFigure) {
     PlotInput plot;
     plot.title = content.title;
     plot.curves = plotCurvesOf(analysis.curves);
@@ -124,7 +132,7 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
     plot.conclusion = content.verdict;
     if (!writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err)) return kExitBadInput;
   }
-  if (!a.stpPath.empty()) {
+  if (!a.stpPath.empty() && shared.writesFigure) {
     SpaceTimePlotInput stp;
     stp.title = content.title + ", NDIM " + std::to_string(largest) + ": space-time separation";
     std::string why;
@@ -214,7 +222,8 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
 
 }  // namespace
 
-int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd) {
+int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd,
+              const SharedRun& shared) {
   const ArgumentsResult parsed = parseReportArguments(args);
   if (!parsed.arguments) {
     if (parsed.error.empty()) {
@@ -230,13 +239,13 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
   const std::vector<std::string> inputs = a.seriesMode() ? std::vector<std::string>{a.seriesPath} : a.files;
   for (const auto& [option, path, other] : {std::tuple{"--plot", a.plotPath, a.stpPath},
                                             std::tuple{"--stp", a.stpPath, a.plotPath}}) {
-    if (path.empty()) continue;
+    if (path.empty() || !shared.writesFigure) continue;
     if (const std::optional<std::string> refusal = figurePathRefusal(option, path, inputs, other, a.force)) {
       err += std::string(kProgram) + *refusal + "\n";
       return kExitUsage;
     }
   }
-  return a.seriesMode() ? reportSeries(a, out, err, progressFd) : reportCurveFiles(a, out, err);
+  return a.seriesMode() ? reportSeries(a, out, err, progressFd, shared) : reportCurveFiles(a, out, err);
 }
 
 }  // namespace corrsum::report

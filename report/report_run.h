@@ -3,8 +3,14 @@
 // The program's main is only this plus its streams.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "report/series_curves.h"
+#include "report/series_file.h"
 
 namespace corrsum::report {
 
@@ -13,11 +19,27 @@ namespace corrsum::report {
 /// would replace an existing file without --force).
 enum ExitStatus : int { kExitReported = 0, kExitBadInput = 1, kExitUsage = 2 };
 
+/// What changes when several processes run the same series report, each
+/// counting a share of every pass (see report/cluster): where the series
+/// comes from, the engine, the surrogates, and who writes the figures.
+/// Left empty, the run reads, counts and writes on its own.
+struct SharedRun {
+  /// Gives the series file read as readSeriesFile reads it.
+  std::function<SeriesFile(const std::string& path, const SeriesReadOptions& options)> readSeries;
+  /// The engine for `threads` threads.
+  std::function<std::unique_ptr<CurveEngine>(int threads)> makeEngine;
+  /// See SeriesOptions::takeSurrogate.
+  std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
+  /// False: --plot and --stp are neither checked nor written here.
+  bool writesFigure = true;
+};
+
 /// Runs the report for `args` (the arguments after the program name) and
 /// returns the exit status. The table (or JSON) goes to `out`; each failure
 /// to `err` as one line "corrsum-report: FILE: reason". Progress, when
 /// `progressFd` is a terminal, is written straight to it while the series
 /// is counted.
-int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd = -1);
+int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd = -1,
+              const SharedRun& shared = {});
 
 }  // namespace corrsum::report

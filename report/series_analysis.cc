@@ -272,7 +272,8 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
       // Drawing a surrogate of a long series takes a while; a count
       // cancelled meanwhile would not start.
       if (progress && progress->pass.cancel.load()) return cancelled();
-      const std::vector<float> surrogate = iaaft.next(generator);
+      const auto draw = [&] { return iaaft.next(generator); };
+      const std::vector<float> surrogate = options.takeSurrogate ? options.takeSurrogate(draw) : draw();
       const std::vector<SeriesCurve> surrogateCounts = countCurves(engine, surrogate, options.delay, w, compared, progress);
       if (surrogateCounts.size() != compared.size()) return cancelled();
       std::vector<CurveAnalysis> curves = analyseCurves(surrogateCounts, options.analysis);

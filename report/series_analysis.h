@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,11 @@ struct SeriesOptions {
   int surrogates = kDefaultSurrogates;
   std::uint64_t seed = 1;
   AnalysisOptions analysis;
+  /// When set, gives each surrogate in place of drawing it here: it is
+  /// handed the draw (the next surrogate of the seeded generator) and
+  /// returns the values to count. Processes that share the work draw on one
+  /// of them and count its surrogates, whatever their own FFT plans give.
+  std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
 };
 
 /// The surrogate test. The statistic is the mean over the compared (top)

@@ -2,13 +2,13 @@
 # Installs a built tree into a fresh prefix as a user would, then checks
 # that exactly the programs and their manual pages land there, that the
 # installed programs run, and that man renders each page without a warning.
-# usage: install_check.sh CMAKE BUILD_DIR WITH_REPORT(0|1) [EMULATOR...]
+# usage: install_check.sh CMAKE BUILD_DIR WITH_REPORT(0|1) WITH_MPI(0|1) [EMULATOR...]
 # EMULATOR: the command that runs a cross build's programs (qemu-aarch64 -L ...).
 # Exit status 77 (skipped) when no man program is there to render the pages;
 # every other check has passed by then.
 set -euo pipefail
-cmake=$1 build=$2 with_report=$3
-shift 3
+cmake=$1 build=$2 with_report=$3 with_mpi=$4
+shift 4
 emulator=("$@")
 run() { "${emulator[@]}" "$@"; }
 
@@ -25,6 +25,9 @@ if [ "$with_report" = 1 ]; then
 ./bin/corrsum-report
 ./share/man/man1/corrsum-report.1
 ./share/man/man1/corrsum.1"
+fi
+if [ "$with_mpi" = 1 ]; then
+  expected=$(printf '%s\n./bin/corrsum-report-mpi\n./share/man/man1/corrsum-report-mpi.1\n' "$expected" | LC_ALL=C sort)
 fi
 # With the Python module built (CORRSUM_PYTHON_INSTALL_DIR, _MODULE and the
 # interpreter CORRSUM_PYTHON given), its package lands under the prefix too.
@@ -49,6 +52,10 @@ printf '0\n0.5\n1\n' > "$work/s.tms"
 if [ "$with_report" = 1 ]; then
   run "$prefix/bin/corrsum-report" --help >/dev/null || fail "corrsum-report --help failed"
   run "$prefix/bin/corrsum-report" "$work/c1.dat" >/dev/null || fail "corrsum-report did not read the curve"
+fi
+if [ "$with_mpi" = 1 ]; then
+  # One rank, started as a singleton without mpirun.
+  run "$prefix/bin/corrsum-report-mpi" --version >/dev/null || fail "corrsum-report-mpi --version failed"
 fi
 
 if [ -n "$python_dir" ]; then

@@ -1,0 +1,98 @@
+#include "report/cluster/cluster_route.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+
+namespace corrsum::report {
+namespace {
+
+// MPI counts are ints: larger messages go in pieces of this many elements.
+constexpr std::size_t kPiece = std::size_t{1} << 30;
+
+void check(int code, const char* what) {
+  if (code == MPI_SUCCESS) return;
+  char text[MPI_MAX_ERROR_STRING] = {};
+  int length = 0;
+  if (MPI_Error_string(code, text, &length) != MPI_SUCCESS) length = 0;
+  throw ClusterFailure(std::string(what) + " failed: " + std::string(text, static_cast<std::size_t>(length)));
+}
+
+template <typename T>
+void broadcastInPieces(T* data, std::size_t count, MPI_Datatype type, const char* what) {
+  for (std::size_t done = 0; done < count; done += kPiece) {
+    const int piece = static_cast<int>(std::min(kPiece, count - done));
+    check(MPI_Bcast(data + done, piece, type, 0, MPI_COMM_WORLD), what);
+  }
+}
+
+}  // namespace
+
+ClusterRoute::ClusterRoute() {
+  check(MPI_Comm_rank(MPI_COMM_WORLD, &rank_), "MPI_Comm_rank");
+  check(MPI_Comm_size(MPI_COMM_WORLD, &size_), "MPI_Comm_size");
+}
+
+void ClusterRoute::shareSeries(std::optional<SeriesFile>& file) {
+  // The sizes first (-1 values: no series), then the texts and the values.
+  std::int64_t sizes[6] = {-1, 0, 0, 0, 0, 0};
+  if (isRoot() && file) {
+    sizes[0] = static_cast<std::int64_t>(file->series.values.size());
+    sizes[1] = static_cast<std::int64_t>(file->series.header.size());
+    sizes[2] = static_cast<std::int64_t>(file->series.fault.size());
+    sizes[3] = static_cast<std::int64_t>(file->error.size());
+    sizes[4] = file->series.headerLine;
+    sizes[5] = file->series.faultLine;
+  }
+  check(MPI_Bcast(sizes, 6, MPI_INT64_T, 0, MPI_COMM_WORLD), "broadcasting the series sizes");
+  if (sizes[0] < 0) {
+    file.reset();
+    return;
+  }
+  if (!isRoot()) file.emplace();
+  SeriesFile& shared = *file;
+  shared.series.values.resize(static_cast<std::size_t>(sizes[0]));
+  shared.series.header.resize(static_cast<std::size_t>(sizes[1]));
+  shared.series.fault.resize(static_cast<std::size_t>(sizes[2]));
+  shared.error.resize(static_cast<std::size_t>(sizes[3]));
+  shared.series.headerLine = static_cast<int>(sizes[4]);
+  shared.series.faultLine = static_cast<int>(sizes[5]);
+  broadcastInPieces(shared.series.header.data(), shared.series.header.size(), MPI_CHAR,
+                    "broadcasting the series header");
+  broadcastInPieces(shared.series.fault.data(), shared.series.fault.size(), MPI_CHAR, "broadcasting the series fault");
+  broadcastInPieces(shared.error.data(), shared.error.size(), MPI_CHAR, "broadcasting the series message");
+  broadcastInPieces(shared.series.values.data(), shared.series.values.size(), MPI_FLOAT, "broadcasting the series");
+}
+
+void ClusterRoute::shareSurrogate(std::vector<float>& values) {
+  std::int64_t length = static_cast<std::int64_t>(values.size());
+  check(MPI_Bcast(&length, 1, MPI_INT64_T, 0, MPI_COMM_WORLD), "broadcasting the surrogate length");
+  values.resize(static_cast<std::size_t>(length));
+  broadcastInPieces(values.data(), values.size(), MPI_FLOAT, "broadcasting a surrogate");
+}
+
+void ClusterRoute::sumCells(std::span<std::int64_t> cells) {
+  // The largest and the negated smallest count over the ranks in one call:
+  // equal only when every rank sums the same number of cells.
+  const std::int64_t count = static_cast<std::int64_t>(cells.size());
+  std::int64_t bounds[2] = {count, -count};
+  check(MPI_Allreduce(MPI_IN_PLACE, bounds, 2, MPI_INT64_T, MPI_MAX, MPI_COMM_WORLD), "comparing the cell counts");
+  if (bounds[0] != count || -bounds[1] != count) {
+    throw ClusterFailure("the ranks sum different passes: between " + std::to_string(-bounds[1]) + " and " +
+                         std::to_string(bounds[0]) + " cells, rank " + std::to_string(rank_) + " has " +
+                         std::to_string(count));
+  }
+  for (std::size_t done = 0; done < cells.size(); done += kPiece) {
+    const int piece = static_cast<int>(std::min(kPiece, cells.size() - done));
+    check(MPI_Allreduce(MPI_IN_PLACE, cells.data() + done, piece, MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD),
+          "summing the cell counts");
+  }
+}
+
+int ClusterRoute::shareStatus(int status) {
+  int shared = status;
+  check(MPI_Bcast(&shared, 1, MPI_INT, 0, MPI_COMM_WORLD), "broadcasting the exit status");
+  return shared;
+}
+
+}  // namespace corrsum::report

@@ -1,0 +1,62 @@
+// The messages between the processes of one MPI job that share a series
+// report: rank 0 reads the series file and draws the surrogates, every rank
+// counts its share of each pass, and the 64-bit cell counts are summed
+// exactly on every rank. Every call here is collective over
+// MPI_COMM_WORLD: each rank makes the same calls in the same order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "report/series_file.h"
+
+namespace corrsum::report {
+
+/// A message that could not be exchanged, or ranks that no longer agree
+/// on what they count. The job cannot go on; the program ends it.
+class ClusterFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// The job's ranks after MPI is started (MPI_Init_thread with at least
+/// MPI_THREAD_FUNNELED, errors returned rather than fatal). Every method
+/// throws ClusterFailure when MPI reports an error.
+class ClusterRoute {
+ public:
+  ClusterRoute();
+
+  int rank() const { return rank_; }
+  int size() const { return size_; }
+  bool isRoot() const { return rank_ == 0; }
+
+  /// Rank 0: hands every rank the series file as it read it (values,
+  /// header and its line, fault and message), or nothing when the run
+  /// ended before reading it (a figure that exists, say); every other
+  /// rank's `file` becomes the same. Large series go in pieces of at most
+  /// 1 GiB, so any length fits MPI's int counts.
+  void shareSeries(std::optional<SeriesFile>& file);
+
+  /// Every rank's `values` become rank 0's (surrogates are drawn there:
+  /// FFTW may plan differently on another node).
+  void shareSurrogate(std::vector<float>& values);
+
+  /// Sums `cells` over the ranks, in place on every rank: 64-bit integer
+  /// sums, so the order of the ranks never changes a count. Throws when
+  /// the ranks hand different numbers of cells (they would be summing
+  /// different passes).
+  void sumCells(std::span<std::int64_t> cells);
+
+  /// Rank 0's `status`, on every rank.
+  int shareStatus(int status);
+
+ private:
+  int rank_ = 0;
+  int size_ = 1;
+};
+
+}  // namespace corrsum::report

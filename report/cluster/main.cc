@@ -1,0 +1,146 @@
+// corrsum-report-mpi: corrsum-report's series mode with every pass of pair
+// counting shared among the ranks of an MPI job. Every rank runs the same
+// analysis on the same series and surrogates (both from rank 0) and counts
+// its share of each pass's lags; the cell counts are summed exactly, so
+// each rank holds the very counts one process would, and the report does
+// not depend on the number of ranks. Rank 0 alone reads files, prints and
+// writes the figure; every rank exits with rank 0's status.
+//
+// A sibling of corrsum-report rather than an option of it, so that the
+// plain program never needs MPI's libraries at run time.
+#include <mpi.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/cluster/cluster_route.h"
+#include "report/report_arguments.h"
+#include "report/report_run.h"
+#include "report/series_curves.h"
+#include "report/series_file.h"
+
+namespace {
+
+using namespace corrsum::report;
+
+constexpr const char* kProgram = "corrsum-report-mpi";
+
+// A message that could not be exchanged ends the whole job at once, every
+// rank with a non-zero status: a rank going on alone would wait forever, or
+// report counts that lack another rank's share. Called here, in the
+// program, so that no exception crosses the report's code.
+[[noreturn]] void endJob(const ClusterRoute& route, const ClusterFailure& failure) {
+  std::fprintf(stderr, "%s: rank %d of %d: %s; ending the job\n", kProgram, route.rank(), route.size(),
+               failure.what());
+  std::fflush(stderr);
+  MPI_Abort(MPI_COMM_WORLD, kExitBadInput);
+  std::_Exit(kExitBadInput);
+}
+
+// Runs `exchange` (a call of the route), or ends the job when it fails.
+template <typename Exchange>
+auto orEndJob(const ClusterRoute& route, Exchange&& exchange) {
+  try {
+    return exchange();
+  } catch (const ClusterFailure& failure) {
+    endJob(route, failure);
+  }
+}
+
+// The run of one rank; the report's text in `out` and `err` (printed by
+// rank 0 only) and the status.
+int runRank(ClusterRoute& route, const std::vector<std::string>& args, std::string& out, std::string& err) {
+  const ArgumentsResult parsed = parseReportArguments(args);
+  const bool series = parsed.arguments && parsed.arguments->seriesMode();
+  // Curve files, --help, --version and an unusable command line take no
+  // counting: rank 0 answers them alone.
+  if (!series) return route.isRoot() ? runReport(args, out, err, STDERR_FILENO) : kExitReported;
+
+  SharedRun shared;
+  shared.makeEngine = [&](int threads) {
+    return std::make_unique<CurveEngine>(threads, route.rank(), route.size(), [&](std::span<std::int64_t> cells) {
+      orEndJob(route, [&] { route.sumCells(cells); });
+      return true;
+    });
+  };
+  // Rank 0 draws every surrogate; the others take its values and never
+  // run the generator.
+  shared.takeSurrogate = [&](const std::function<std::vector<float>()>& draw) {
+    std::vector<float> values = route.isRoot() ? draw() : std::vector<float>();
+    orEndJob(route, [&] { route.shareSurrogate(values); });
+    return values;
+  };
+  if (route.isRoot()) {
+    bool seriesShared = false;
+    shared.readSeries = [&](const std::string& path, const SeriesReadOptions& options) {
+      std::optional<SeriesFile> file = readSeriesFile(path, options);
+      orEndJob(route, [&] { route.shareSeries(file); });
+      seriesShared = true;
+      return std::move(*file);
+    };
+    const int status = runReport(args, out, err, STDERR_FILENO, shared);
+    // The others wait for the series even when this rank ended before
+    // reading it (a figure that exists, say).
+    if (!seriesShared) {
+      std::optional<SeriesFile> none;
+      orEndJob(route, [&] { route.shareSeries(none); });
+    }
+    return status;
+  }
+  std::optional<SeriesFile> file;
+  orEndJob(route, [&] { route.shareSeries(file); });
+  // Rank 0 has reported why there is no series.
+  if (!file) return kExitBadInput;
+  // The same file as rank 0's, so the same report follows: a series that
+  // could not be read ends this rank's run as it ends rank 0's, and only
+  // rank 0 says so.
+  shared.readSeries = [&](const std::string&, const SeriesReadOptions&) { return std::move(*file); };
+  shared.writesFigure = false;
+  return runReport(args, out, err, -1, shared);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int provided = MPI_THREAD_SINGLE;
+  if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
+    std::fprintf(stderr, "%s: MPI could not be started\n", kProgram);
+    return kExitBadInput;
+  }
+  // Errors come back to the route, which names what failed; endJob then
+  // ends the job.
+  MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
+  std::optional<ClusterRoute> started;
+  try {
+    started.emplace();
+  } catch (const ClusterFailure& failure) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, failure.what());
+    MPI_Abort(MPI_COMM_WORLD, kExitBadInput);
+    return kExitBadInput;
+  }
+  ClusterRoute& route = *started;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string out;
+  std::string err;
+  int status = runRank(route, args, out, err);
+  if (route.isRoot()) {
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
+    std::fflush(stderr);
+    // A table that could not be written is a failed report too.
+    if (std::ferror(stdout)) {
+      std::fprintf(stderr, "%s: cannot write the table to standard output\n", kProgram);
+      if (status == kExitReported) status = kExitBadInput;
+    }
+  }
+  status = orEndJob(route, [&] { return route.shareStatus(status); });
+  MPI_Finalize();
+  return status;
+}
