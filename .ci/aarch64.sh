@@ -55,6 +55,12 @@ if [ ! -f "$fftw/usr/lib/aarch64-linux-gnu/pkgconfig/fftw3.pc" ] || [ ! -f "$fft
   for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$fftw"; done
   rm -rf "$debs"
 fi
+# Packages of the base system (zlib, expat, bzip2) keep their libraries in
+# /lib: gather them beside the others, where the linker and the programs'
+# RPATH look for the libraries that cairo's libraries need in turn.
+if [ -d "$fftw/lib/aarch64-linux-gnu" ]; then
+  cp -a "$fftw/lib/aarch64-linux-gnu/." "$fftw/usr/lib/aarch64-linux-gnu/"
+fi
 # The toolchain file's pkg-config reads these instead of the multiarch
 # folders; the library's folder lands in the programs' build RPATH.
 export PKG_CONFIG_LIBDIR="$fftw/usr/lib/aarch64-linux-gnu/pkgconfig:$fftw/usr/share/pkgconfig"
@@ -70,9 +76,11 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 # The install test runs the installed programs too: their RPATH keeps the
-# unpacked FFTW's folder.
+# unpacked FFTW's folder. An RPATH rather than a RUNPATH (old dtags), so
+# that the loader also finds there what cairo's own libraries need.
 cmake -S . -B build/aarch64 --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON -DCORRSUM_WERROR=ON \
   -DCMAKE_INSTALL_RPATH="$fftw/usr/lib/aarch64-linux-gnu" \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,--disable-new-dtags" \
   -DGTest_DIR="$gtest/install/lib/cmake/GTest"
 cmake --build build/aarch64 -j2
 if [ ! -x build/aarch64/report/corrsum-report ]; then

@@ -11,10 +11,17 @@
 #include <vector>
 
 #include "report/series_analysis.h"
+#include "tests/program_run.h"
 #include "tests/reference_systems.h"
 
 namespace corrsum::report {
 namespace {
+
+using testing::kUnderEmulator;
+// Each analysis here takes minutes under the emulator; the native builds
+// run them, and the cross-build comparison checks that the programs give
+// the same report bytes on both targets.
+constexpr const char* kSkipUnderEmulator = "an analysis with surrogates takes minutes under the emulator";
 
 SeriesAnalysis analyse(const std::vector<float>& series, int t, int top, int surrogates) {
   SeriesOptions o;
@@ -26,6 +33,7 @@ SeriesAnalysis analyse(const std::vector<float>& series, int t, int top, int sur
 }
 
 TEST(ReportValidationSlow, TheHenonMapIsLowDimensional) {
+  if (kUnderEmulator) GTEST_SKIP() << kSkipUnderEmulator;
   const SeriesAnalysis a = analyse(testing::henonX(4000), 1, 6, 19);
   ASSERT_TRUE(a.convergence.converged()) << a.verdict;
   EXPECT_NEAR(*a.convergence.value, 1.21, 0.05);
@@ -42,6 +50,7 @@ TEST(ReportValidationSlow, TheHenonMapIsLowDimensional) {
 }
 
 TEST(ReportValidationSlow, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
+  if (kUnderEmulator) GTEST_SKIP() << kSkipUnderEmulator;
   // White noise fills every embedding dimension at every scale: positive
   // evidence. AR(1) 0.99 has no common range, yet its curves are those of
   // its IAAFT surrogates, which imitate exactly such a process: positive
@@ -75,6 +84,7 @@ TEST(ReportValidationSlow, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
 }
 
 TEST(ReportValidationSlow, TooFewSurrogatesAndADriftingSeriesNeverDecide) {
+  if (kUnderEmulator) GTEST_SKIP() << kSkipUnderEmulator;
   // The Henon map with 5 surrogates: clear, but a test that cannot reach 5 %.
   const SeriesAnalysis small = analyse(testing::henonX(3000), 1, 6, 5);
   EXPECT_EQ(small.conclusion, Conclusion::undetermined) << small.verdict;
@@ -88,6 +98,7 @@ TEST(ReportValidationSlow, TooFewSurrogatesAndADriftingSeriesNeverDecide) {
 }
 
 TEST(ReportValidationSlow, ANoisySineAmongItsSurrogatesIsNotCalledNoise) {
+  if (kUnderEmulator) GTEST_SKIP() << kSkipUnderEmulator;
   // A sine with 1 % noise is itself a linear process: its IAAFT surrogates
   // stay as periodic and its curves lie among theirs. That is no evidence
   // against a low dimension, since the surrogates look one-dimensional too.
@@ -100,6 +111,7 @@ TEST(ReportValidationSlow, ANoisySineAmongItsSurrogatesIsNotCalledNoise) {
 }
 
 TEST(ReportValidationSlow, FlatStretchesNeverGiveAZeroDimension) {
+  if (kUnderEmulator) GTEST_SKIP() << kSkipUnderEmulator;
   struct Case {
     const char* name;
     std::vector<float> series;
