@@ -114,11 +114,9 @@ CurveFile readCurveFile(const std::string& path) {
   InputBytes input = readInputBytes(path, kCurveFileLimit);
   switch (input.status) {
     case InputStatus::read: break;
-    case InputStatus::openRefused: file.error = path + ": cannot open: " + std::strerror(input.systemError); return file;
-    case InputStatus::readRefused: file.error = path + ": cannot read: " + std::strerror(input.systemError); return file;
-    case InputStatus::notEnoughMemory:
-      file.error = "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
-      return file;
+    case InputStatus::openRefused:
+    case InputStatus::readRefused:
+    case InputStatus::notEnoughMemory: file.error = inputFailureText(path, input); return file;
     case InputStatus::beyondLimit:
       file.error = path + (input.stream ? ": gives more than " + sizeText(kCurveFileLimit) +
                                               "; a curve file of corrsum is at most that"

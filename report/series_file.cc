@@ -166,11 +166,9 @@ SeriesFile readSeriesFile(const std::string& path, const SeriesReadOptions& opti
   InputBytes input = readInputBytes(path, kSeriesStreamLimit);
   switch (input.status) {
     case InputStatus::read: break;
-    case InputStatus::openRefused: file.error = path + ": cannot open: " + std::strerror(input.systemError); return file;
-    case InputStatus::readRefused: file.error = path + ": cannot read: " + std::strerror(input.systemError); return file;
-    case InputStatus::notEnoughMemory:
-      file.error = "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
-      return file;
+    case InputStatus::openRefused:
+    case InputStatus::readRefused:
+    case InputStatus::notEnoughMemory: file.error = inputFailureText(path, input); return file;
     case InputStatus::beyondLimit:
       file.error = path + ": more than " + sizeText(kSeriesStreamLimit) +
                    " of series text; that is more than the analysis can use (use a file, with --points)";

@@ -23,16 +23,6 @@
 namespace corrsum::testing {
 namespace {
 
-std::string seriesText(const std::vector<float>& values) {
-  std::string text;
-  for (const float x : values) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%.8f\n", static_cast<double>(x));
-    text += line;
-  }
-  return text;
-}
-
 ProgramResult runSingle(const TempDir& dir, std::vector<std::string> arguments) {
   ProgramOptions options;
   options.executable = CORRSUM_REPORT_EXECUTABLE;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,18 @@
 #include "textio/list_writer.h"
 
 namespace corrsum::testing {
+
+/// A series file's text: one value per line with eight decimals, as a
+/// researcher's tools write it.
+inline std::string seriesText(const std::vector<float>& values) {
+  std::string text;
+  for (const float x : values) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%.8f\n", static_cast<double>(x));
+    text += line;
+  }
+  return text;
+}
 
 /// The bytes of the curve file that corrsum writes for `values` in
 /// embedding dimension `ndim` with delay `t` and range flag `rangeFlag`.

@@ -25,16 +25,6 @@ ProgramResult runReport(const TempDir& dir, std::vector<std::string> arguments, 
   return runCorrsum("", dir.path(), options);
 }
 
-std::string seriesText(const std::vector<float>& values) {
-  std::string text;
-  for (const float x : values) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%.8f\n", static_cast<double>(x));
-    text += line;
-  }
-  return text;
-}
-
 std::vector<std::string> namesIn(const TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());

@@ -32,16 +32,6 @@ std::vector<std::string> linesOf(const std::string& text) {
 const std::string kGoodRow = " -0.6891631      0.0000000E+00\r\n";
 const std::string kHeader = "NDIM  region in ln r      C in the region            D     +-  note";
 
-std::string seriesText(const std::vector<float>& values) {
-  std::string text;
-  for (const float x : values) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%.8f\n", static_cast<double>(x));
-    text += line;
-  }
-  return text;
-}
-
 TEST(ReportProgram, ReportsTheCurvesOfARealRunInNdimOrderAndDrawsTheFigure) {
   TempDir dir;
   dir.write("henon.tms", seriesText(henonSeries(2000)));

@@ -1,5 +1,6 @@
 #include "textio/input_bytes.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace corrsum {
@@ -76,6 +78,17 @@ InputBytes readInputBytes(const std::string& path, std::uint64_t limit) {
   InputBytes result = readAll(fd, limit);
   ::close(fd);
   return result;
+}
+
+std::string inputFailureText(const std::string& path, const InputBytes& input) {
+  switch (input.status) {
+    case InputStatus::openRefused: return path + ": cannot open: " + std::strerror(input.systemError);
+    case InputStatus::readRefused: return path + ": cannot read: " + std::strerror(input.systemError);
+    case InputStatus::notEnoughMemory: return "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
+    case InputStatus::read:
+    case InputStatus::beyondLimit: break;
+  }
+  return std::string();
 }
 
 std::string sizeText(std::uint64_t bytes) {

@@ -45,6 +45,13 @@ inline constexpr std::string_view kStandardInputPath = "-";
 ///   gives status read and bytes "1\n2\n".
 InputBytes readInputBytes(const std::string& path, std::uint64_t limit);
 
+/// The message for an input that was not read whole because the system
+/// refused it or memory ran out, naming `path`: "s.txt: cannot open: No
+/// such file or directory", "not enough memory to read big.txt (4.1 GB)".
+/// Empty for InputStatus::read and beyondLimit, whose words depend on what
+/// the caller reads.
+std::string inputFailureText(const std::string& path, const InputBytes& input);
+
 /// A size for a message, in decimal units with one decimal: 4100000000
 /// gives "4.1 GB", 1536 "1.5 kB", 17 "17 bytes".
 std::string sizeText(std::uint64_t bytes);
