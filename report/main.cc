@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,18 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out;
   std::string err;
-  const int status = corrsum::report::runReport(args, out, err, STDERR_FILENO);
+  int status = corrsum::report::kExitReported;
+  try {
+    status = corrsum::report::runReport(args, out, err, STDERR_FILENO);
+  } catch (const std::bad_alloc&) {
+    // The readers report a file too large for memory themselves; this is
+    // the analysis running short (the tables of a long series, the
+    // surrogates). One line and a failed status, never an abort, and no
+    // part of a table or a figure.
+    corrsum::report::removePendingFigure();
+    std::fputs("corrsum-report: not enough memory for the analysis\n", stderr);
+    return corrsum::report::kExitBadInput;
+  }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
