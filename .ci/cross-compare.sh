@@ -58,6 +58,16 @@ run_case() {  # build dir launcher... ; runs in $dir
     (cd "$dir" && "$@" "$build/report/corrsum-report" --plot curves.svg $(ls c*.dat | sort -V) \
        > report.out 2> report.err) || rstatus=$?
     echo "$rstatus" > "$dir/report.status"
+    # The figure's text is drawn as outlines by the platform's cairo and
+    # fonts, which differ in their last digits between processors: compare
+    # that a figure was written, and every number behind it through the
+    # JSON with the curves and local slopes.
+    if [ -f "$dir/curves.svg" ]; then
+      [ -s "$dir/curves.svg" ] && echo "written" > "$dir/curves.svg.cmp"
+      rm "$dir/curves.svg"
+    fi
+    (cd "$dir" && "$@" "$build/report/corrsum-report" --json --curves $(ls c*.dat | sort -V) \
+       > report.json 2> report.json.err) || true
   fi
 }
 
