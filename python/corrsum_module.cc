@@ -184,13 +184,7 @@ py::list curves(const FloatArray& x, const std::vector<std::string>& options, in
 py::tuple analyse(const FloatArray& x, const std::vector<std::string>& options) {
   const std::span<const float> values = valuesOf(x);
   const report::ReportArguments a = parseOptions(options);
-  report::SeriesOptions seriesOptions;
-  seriesOptions.delay = *a.delay;
-  seriesOptions.dims = a.dims;
-  seriesOptions.surrogates = a.surrogates;
-  seriesOptions.theiler = a.theiler;
-  seriesOptions.seed = a.seed;
-  seriesOptions.analysis = a.analysis;
+  report::SeriesOptions seriesOptions = report::seriesOptionsOf(a);
   // corrsum-report's own checks of a series, in its words (without the
   // file's name).
   const report::SeriesCheck check = report::checkSeries(values, seriesOptions);

@@ -233,4 +233,15 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   return result;
 }
 
+SeriesOptions seriesOptionsOf(const ReportArguments& a) {
+  SeriesOptions options;
+  options.delay = *a.delay;
+  options.dims = a.dims;
+  options.surrogates = a.surrogates;
+  options.theiler = a.theiler;
+  options.seed = a.seed;
+  options.analysis = a.analysis;
+  return options;
+}
+
 }  // namespace corrsum::report

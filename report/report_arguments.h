@@ -55,6 +55,11 @@ struct ArgumentsResult {
 /// --dims 1..4" the series mode with dims 1, 2, 3, 4.
 ArgumentsResult parseReportArguments(std::span<const std::string> args);
 
+/// The analysis settings of series mode as the command line gave them
+/// (delay, dimensions, surrogates, seed, Theiler window, estimator), for
+/// every front end that analyses a series. Needs a.delay.
+SeriesOptions seriesOptionsOf(const ReportArguments& a);
+
 /// "1..4" or "1,2,3": the embedding dimensions, each 1 to 50; nothing for
 /// anything else.
 std::optional<std::vector<int>> parseDimensionList(std::string_view text);

@@ -66,13 +66,7 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
     return kExitBadInput;
   }
   const SeriesReadResult& series = read.series;
-  SeriesOptions options;
-  options.delay = *a.delay;
-  options.dims = a.dims;
-  options.surrogates = a.surrogates;
-  options.theiler = a.theiler;
-  options.seed = a.seed;
-  options.analysis = a.analysis;
+  SeriesOptions options = seriesOptionsOf(a);
   const SeriesCheck check = checkSeries(series.values, options);
   if (check.refusal) {
     err += std::string(kProgram) + a.seriesPath + ": " + *check.refusal + "\n";
