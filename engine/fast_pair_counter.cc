@@ -177,7 +177,11 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
   }
   const bool cancelledBefore = progress != nullptr && progress->cancel.load();
   if (ws.levels.empty()) return !cancelledBefore;
-  std::stable_sort(ws.levels.begin(), ws.levels.end(), [](const Level& a, const Level& b) { return a.m < b.m; });
+  // By dimension, equal dimensions in the order they were met (ids rise
+  // with it): the order a stable sort by m would give, without the
+  // temporary buffer that newer standard libraries deprecate.
+  std::sort(ws.levels.begin(), ws.levels.end(),
+            [](const Level& a, const Level& b) { return a.m != b.m ? a.m < b.m : a.id < b.id; });
   const int levelCount = static_cast<int>(ws.levels.size());
   std::vector<int>& sortedOf = ws.sortedOf;
   sortedOf.assign(ws.levels.size(), 0);

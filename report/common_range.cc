@@ -95,7 +95,7 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
   double sxx = 0.0;
   for (const CurveAnalysis& c : curves) sxx += (c.ndim - meanM) * (c.ndim - meanM);
   std::size_t start = 0;  // the first grid point above the noise scale
-  std::size_t defined = 0, noisy = 0, rising = 0;
+  std::size_t defined = 0, rising = 0;
   for (std::size_t i = 0; i < n; ++i) {
     double meanS = 0.0;
     for (std::size_t d = 0; d < k; ++d) meanS += slopes[d][i];
@@ -107,7 +107,6 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
     if (std::isfinite(rise)) ++defined;
     if (rise > 0.5 * kNoiseRise) ++rising;
     if (rise > kNoiseRise) {
-      ++noisy;
       start = i + 1;
       range.noiseLnR = grid[i];
     }
