@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "report/series_analysis.h"
+#include "report/analysis/series_analysis.h"
 #include "tests/reference_systems.h"
 
 extern char** environ;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "report/series_analysis.h"
+#include "report/analysis/series_analysis.h"
 #include "tests/reference_systems.h"
 
 namespace {
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   };
   const std::size_t first = argc > 1 ? static_cast<std::size_t>(std::atoi(argv[1])) : 0;
   const std::size_t last = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : cases.size() - 1;
-  corrsum::report::CurveEngine engine;
+  corrsum::report::CurveCounter engine;
   bool allMet = true;
   std::printf("| case | D | +- | noise ln r | range ln r | W | conclusion | p | seconds | met |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");

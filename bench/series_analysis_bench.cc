@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "report/local_slopes.h"
-#include "report/scaling_region.h"
-#include "report/series_analysis.h"
-#include "report/surrogates.h"
+#include "report/analysis/local_slopes.h"
+#include "report/analysis/scaling_region.h"
+#include "report/analysis/series_analysis.h"
+#include "report/analysis/surrogates.h"
 #include "tests/reference_systems.h"
 
 namespace corrsum::report {
@@ -22,7 +22,7 @@ void WholeSeriesAnalysis(benchmark::State& state) {
   options.delay = 1;
   for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
   options.surrogates = static_cast<int>(state.range(0));
-  CurveEngine engine;
+  CurveCounter engine;
   for (auto _ : state) {
     const SeriesAnalysis a = analyseSeries(series, options, engine);
     benchmark::DoNotOptimize(a.lowDimensional);

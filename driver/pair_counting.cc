@@ -57,13 +57,13 @@ class ReferenceCounting final : public PairCounting {
 
 }  // namespace
 
-CountingEngine countingEngineNamed(const char* setting) {
-  return setting != nullptr && std::string_view(setting) == "reference" ? CountingEngine::reference
-                                                                         : CountingEngine::fast;
+CountingStrategy countingEngineNamed(const char* setting) {
+  return setting != nullptr && std::string_view(setting) == "reference" ? CountingStrategy::reference
+                                                                         : CountingStrategy::fast;
 }
 
-std::unique_ptr<PairCounting> makePairCounting(CountingEngine engine) {
-  if (engine == CountingEngine::reference) return std::make_unique<ReferenceCounting>();
+std::unique_ptr<PairCounting> makePairCounting(CountingStrategy engine) {
+  if (engine == CountingStrategy::reference) return std::make_unique<ReferenceCounting>();
   return std::make_unique<FastCounting>();
 }
 

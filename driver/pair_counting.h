@@ -13,13 +13,13 @@ namespace corrsum {
 
 /// The fast counter, which counts every later job of the run in one pass,
 /// or the plain reference counter, job by job.
-enum class CountingEngine { fast, reference };
+enum class CountingStrategy { fast, reference };
 
 /// The engine a setting names: "reference" (the value of CORRSUM_ENGINE
 /// that the whole-program tests use to compare both counters' curve files)
 /// gives the reference counter; anything else, or no setting (nullptr), the
 /// fast one.
-CountingEngine countingEngineNamed(const char* setting);
+CountingStrategy countingEngineNamed(const char* setting);
 
 /// Counts the pairs of one job at a time, in the order of the jobs. Each
 /// strategy owns its own tables for the whole run.
@@ -36,6 +36,6 @@ class PairCounting {
 
 /// The strategy for `engine`. Only the reference one holds a full
 /// histogram (1000100 counters); the fast one keeps cell tables instead.
-std::unique_ptr<PairCounting> makePairCounting(CountingEngine engine);
+std::unique_ptr<PairCounting> makePairCounting(CountingStrategy engine);
 
 }  // namespace corrsum

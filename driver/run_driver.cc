@@ -34,7 +34,7 @@ MathKind mathKindOf(LogFault fault) { return fault == LogFault::zeroArgument ? M
 
 }  // namespace
 
-RunDriver::RunDriver(RecordSource& answers, RecordSink& console, CountingEngine engine)
+RunDriver::RunDriver(RecordSource& answers, RecordSink& console, CountingStrategy engine)
     : answers_(answers), console_(console), counting_(makePairCounting(engine)) {}
 
 int RunDriver::run() {

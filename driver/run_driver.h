@@ -17,13 +17,13 @@ namespace corrsum {
 ///
 ///   RecordSource answers = RecordSource::fromText("s.tms\n3\n1\n0\n1\n1\nc1.dat\n");
 ///   StringSink console;
-///   RunDriver(answers, console, CountingEngine::fast).run();  // 0
+///   RunDriver(answers, console, CountingStrategy::fast).run();  // 0
 ///
 /// asks the dialogue on `console`, loads three values of s.tms and writes
 /// the 163 rows of c1.dat.
 class RunDriver {
  public:
-  RunDriver(RecordSource& answers, RecordSink& console, CountingEngine engine);
+  RunDriver(RecordSource& answers, RecordSink& console, CountingStrategy engine);
 
   /// The dialogue, the loading of the series, then one job per requested
   /// dimension in the order entered; once per driver. Returns the exit

@@ -1,5 +1,8 @@
 #include "driver/series_loader.h"
 
+#include <algorithm>
+#include <span>
+
 #include "driver/unit_failures.h"
 #include "textio/list_reader.h"
 #include "textio/record_source.h"
@@ -24,13 +27,9 @@ void loadSeries(FileConnection& seriesFile, std::int32_t requestedCount, ListWri
 }
 
 SeriesExtremes findExtremes(const Series& series) {
-  SeriesExtremes extremes{series.at(1), series.at(1)};
-  for (std::int32_t i = 2; i <= series.count; ++i) {
-    const float value = series.at(i);
-    if (value < extremes.minimum) extremes.minimum = value;
-    if (value > extremes.maximum) extremes.maximum = value;
-  }
-  return extremes;
+  // Entries past the count hold 0.0, so no values give x(1) = 0.0 for both.
+  const std::int32_t count = std::max<std::int32_t>(series.count, 0);
+  return extremesOf(std::span<const float>(series.values).subspan(1, static_cast<std::size_t>(count)));
 }
 
 }  // namespace corrsum

@@ -19,7 +19,7 @@
 
 #include "engine/pair_counter.h"
 #include "engine/pass_plan.h"
-#include "engine/sampled_intervals.h"
+#include "engine/distance_cells.h"
 
 namespace corrsum {
 namespace {
@@ -28,13 +28,13 @@ namespace {
 // equal work. Lag h costs, for each level, its L - h pairs there times the
 // components that level adds plus the binning. pairs[c] is the number of
 // pairs of every level in chunk c, for the progress of the count.
-void planChunks(const std::vector<Level>& levels, LagRange lags, int chunkTarget, std::vector<std::int64_t>& starts,
+void planChunks(const std::vector<PassDimension>& levels, LagRange lags, int chunkTarget, std::vector<std::int64_t>& starts,
                 std::vector<std::uint64_t>& pairs) {
   const std::int64_t lastReference = lags.end - 1;
   auto work = [&](std::int64_t j) {
     double w = 0.0;
     std::int32_t previousM = 0;
-    for (const Level& level : levels) {
+    for (const PassDimension& level : levels) {
       if (level.last > j) w += static_cast<double>(level.last - j) * (level.m - previousM + 2);
       previousM = level.m;
     }
@@ -54,7 +54,7 @@ void planChunks(const std::vector<Level>& levels, LagRange lags, int chunkTarget
   pairs.assign(starts.size() - 1, 0);
   for (std::size_t c = 0; c + 1 < starts.size(); ++c)
     for (std::int64_t h = starts[c]; h < starts[c + 1]; ++h)
-      for (const Level& level : levels)
+      for (const PassDimension& level : levels)
         if (level.last > h) pairs[c] += static_cast<std::uint64_t>(level.last - h);
 }
 
@@ -79,7 +79,7 @@ void cellsOfScaledVectorised(std::span<const double> scaled, std::span<std::int3
 struct FastPairCounter::Workspace {
   std::vector<double> values;
   std::vector<ThreadTables> tables;
-  std::vector<Level> levels;
+  std::vector<PassDimension> levels;
   std::vector<std::int64_t> chunkStarts;
   std::vector<std::uint64_t> chunkPairs;
   std::vector<int> jobLevel;  // each job's level by its unsorted index, -1 for none
@@ -137,7 +137,7 @@ void countsFromCells(std::span<const std::int64_t> cells, std::int32_t n, std::i
 }
 
 bool FastPairCounter::count(const Series& series, std::int32_t t, std::span<CountingJob> jobs,
-                            CountingProgress* progress, std::int64_t theiler) {
+                            PassProgress* progress, std::int64_t theiler) {
   Workspace& ws = *workspace_;
   ws.jobCells.resize(cellCountsSize(jobs.size()));
   const bool complete = countCells(series, t, jobs, theiler, PassShare{}, ws.jobCells, progress);
@@ -147,7 +147,7 @@ bool FastPairCounter::count(const Series& series, std::int32_t t, std::span<Coun
 
 bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span<const CountingJob> jobs,
                                  std::int64_t theiler, PassShare share, std::span<std::int64_t> cells,
-                                 CountingProgress* progress) {
+                                 PassProgress* progress) {
   Workspace& ws = *workspace_;
   if (progress != nullptr) {
     progress->done.store(0, std::memory_order_relaxed);
@@ -165,9 +165,9 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
     const CountingJob& job = jobs[j];
     const std::int64_t last = lastPairedVector(series.count, job.m, t);
     if (pairsOf(last, theiler) == 0 || !job.scale.formsBins()) continue;
-    const Level level{job.m, static_cast<double>(job.scale.rat), last, static_cast<int>(ws.levels.size())};
+    const PassDimension level{job.m, static_cast<double>(job.scale.rat), last, static_cast<int>(ws.levels.size())};
     const auto known = std::find_if(ws.levels.begin(), ws.levels.end(),
-                                    [&](const Level& l) { return l.m == level.m && l.rat == level.rat; });
+                                    [&](const PassDimension& l) { return l.m == level.m && l.rat == level.rat; });
     if (known != ws.levels.end()) {
       ws.jobLevel[j] = known->id;
     } else {
@@ -181,7 +181,7 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
   // with it): the order a stable sort by m would give, without the
   // temporary buffer that newer standard libraries deprecate.
   std::sort(ws.levels.begin(), ws.levels.end(),
-            [](const Level& a, const Level& b) { return a.m != b.m ? a.m < b.m : a.id < b.id; });
+            [](const PassDimension& a, const PassDimension& b) { return a.m != b.m ? a.m < b.m : a.id < b.id; });
   const int levelCount = static_cast<int>(ws.levels.size());
   std::vector<int>& sortedOf = ws.sortedOf;
   sortedOf.assign(ws.levels.size(), 0);

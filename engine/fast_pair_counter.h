@@ -43,7 +43,7 @@ struct CountingJob {
 /// count then joins its threads and returns false within a fraction of a
 /// second, its counts zero. A count never clears `cancel`; whoever set it
 /// clears it before the next count.
-struct CountingProgress {
+struct PassProgress {
   std::atomic<std::uint64_t> total{0};
   std::atomic<std::uint64_t> done{0};
   std::atomic<bool> cancel{false};
@@ -74,7 +74,7 @@ std::size_t cellCountsSize(std::size_t jobs);
 /// over k increasing from 0.0 of (double(y) - double(r))^2, each product and
 /// sum rounded once to double (lanes of a vector are separate pairs, so the
 /// vector width never changes a rounding), and the bin of binOf. Only the
-/// counts at the sampled bins are kept (see sampled_intervals.h).
+/// counts at the sampled bins are kept (see distance_cells.h).
 ///
 /// All jobs of one call share T: the sum after m terms of a pair in a
 /// larger dimension is exactly the pair's sum in dimension m, so one pass
@@ -113,11 +113,11 @@ class FastPairCounter {
   /// forms bins (one that does not gets zero counts as well: its run
   /// reports it before counting). The series may be of any length; the
   /// tables grow to the longest seen. `progress`, when given, is updated
-  /// as described at CountingProgress; without it nothing is counted twice
+  /// as described at PassProgress; without it nothing is counted twice
   /// or waited for. Returns false, every count zero, when the count was
   /// cancelled through `progress`; true otherwise.
   bool count(const Series& series, std::int32_t t, std::span<CountingJob> jobs,
-             CountingProgress* progress = nullptr, std::int64_t theiler = 0);
+             PassProgress* progress = nullptr, std::int64_t theiler = 0);
 
   /// Counts share `share` of the pass over `jobs` (their m and scale are
   /// read; counts and pairs are not touched) into `cells`, which holds
@@ -127,7 +127,7 @@ class FastPairCounter {
   /// share's own pairs. Returns false, the cells zero, when cancelled, or
   /// when `share` is not a share of `parts` or `cells` has the wrong size.
   bool countCells(const Series& series, std::int32_t t, std::span<const CountingJob> jobs, std::int64_t theiler,
-                  PassShare share, std::span<std::int64_t> cells, CountingProgress* progress = nullptr);
+                  PassShare share, std::span<std::int64_t> cells, PassProgress* progress = nullptr);
 
   int threads() const { return threads_; }
   InstructionSet instructionSet() const { return instructionSet_; }

@@ -21,6 +21,11 @@ PairCount pairsOf(std::int64_t lastVector, std::int64_t theiler) {
   return a % 2 == 0 ? a / 2 * b : b / 2 * a;
 }
 
+PairCount pairsOfCurve(std::int64_t n, std::int32_t m, std::int32_t t, std::int64_t theiler) {
+  const std::int64_t vectors = n - (static_cast<std::int64_t>(m) - 1) * t;
+  return pairsOf(vectors > 1 ? vectors - 1 : 0, theiler);
+}
+
 PairCount countPairsReference(const Series& series, std::int32_t m, std::int32_t t, const DistanceScale& scale,
                               PairHistogram& histogram, std::int64_t theiler) {
   const std::int64_t last = lastPairedVector(series.count, m, t);

@@ -25,6 +25,12 @@ PairCount pairsOf(std::int64_t lastVector);
 /// pairs.
 PairCount pairsOf(std::int64_t lastVector, std::int64_t theiler);
 
+/// The pairs of one curve: those among the delay vectors of NDIM `m` and
+/// delay `t` of `n` values whose indices differ by more than `theiler`,
+/// pairsOf(L, theiler) with L as at lastPairedVector but for any n in 64
+/// bits. n = 10, m = 2, t = 3 gives L = 6 and 15 pairs; with theiler 2, 6.
+PairCount pairsOfCurve(std::int64_t n, std::int32_t m, std::int32_t t, std::int64_t theiler = 0);
+
 /// Counts every pair (j, i), 1 <= j < i <= L, with i - j > `theiler`, into
 /// `histogram` (which the caller has cleared) and returns the number of
 /// those pairs, pairsOf(L, theiler): pairs closer in time than the window

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/sampled_intervals.h"
+#include "engine/distance_cells.h"
 
 namespace corrsum {
 
-struct CountingProgress;
+struct PassProgress;
 
 // Each level's cell table starts on its own cache line; the cell after the
 // last real one takes the lanes of a tile that lie beyond a job's last
@@ -28,8 +28,11 @@ inline constexpr int kWidestTile = 128;
 // thread flushes them into its 64-bit totals before they could wrap.
 inline constexpr std::uint64_t kFlushLimit = 4'000'000'000u;
 
-/// One distinct (m, Rat) of a pass.
-struct Level {
+/// One distinct (m, Rat) of a pass: the jobs of equal NDIM and scale share
+/// it. The pass walks its dimensions in increasing m, each one's table of
+/// cells a "level" above the one before (the code's `levels`), since
+/// vector j of NDIM m + 1 extends vector j of NDIM m by one component.
+struct PassDimension {
   std::int32_t m = 0;
   double rat = 0.0;
   std::int64_t last = 0;  ///< L of this dimension
@@ -65,13 +68,13 @@ struct PassPlan {
   std::int64_t t = 0;
   std::int64_t n = 0;
   std::int64_t block = 0;         ///< references a strip of squares serves
-  const Level* levels = nullptr;  ///< by increasing m, so by decreasing L
+  const PassDimension* levels = nullptr;  ///< by increasing m, so by decreasing L
   int levelCount = 0;
   const std::int64_t* chunkStarts = nullptr;
   int chunkCount = 0;
   std::atomic<int>* nextChunk = nullptr;
   const std::uint64_t* chunkPairs = nullptr;  ///< pairs of every level in chunk c
-  CountingProgress* progress = nullptr;
+  PassProgress* progress = nullptr;
 };
 
 /// Whether the count of `plan` was cancelled. A lag of the longest series

@@ -1,7 +1,7 @@
 // The sampling geometry of the correlation curve, written once: the bins
 // the curve visits, spread evenly on a logarithmic scale of squared
 // distance, and the decades that the scale, the schedule and the distance
-// cells (sampled_intervals.h) are all derived from.
+// cells (distance_cells.h) are all derived from.
 #pragma once
 
 #include <array>
@@ -18,7 +18,7 @@ struct ScaleDecade {
 };
 
 /// Bins 1 .. kSingleVisitBins are visited one by one; then the decades.
-/// The distance cells of sampled_intervals.h follow from them:
+/// The distance cells of distance_cells.h follow from them:
 ///
 ///   q            for q < 1000          (cells 0 .. 999)
 ///   q / 10 + 900 for q < 10000         (cells 1000 .. 1899)

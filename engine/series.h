@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace corrsum {
@@ -31,5 +32,18 @@ struct SeriesExtremes {
   float minimum = 0.0f;
   float maximum = 0.0f;
 };
+
+/// The least and the largest of `values`, each compared with the first
+/// value onwards by < and >, so a NaN after the first is never taken; 0 and
+/// 0 for no values. {2, -1, 3} gives -1 and 3.
+inline SeriesExtremes extremesOf(std::span<const float> values) {
+  if (values.empty()) return {};
+  SeriesExtremes extremes{values.front(), values.front()};
+  for (const float value : values.subspan(1)) {
+    if (value < extremes.minimum) extremes.minimum = value;
+    if (value > extremes.maximum) extremes.maximum = value;
+  }
+  return extremes;
+}
 
 }  // namespace corrsum

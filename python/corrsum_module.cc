@@ -32,12 +32,12 @@
 #include <utility>
 #include <vector>
 
-#include "report/curve_file.h"
+#include "report/files/curve_file.h"
 #include "report/report_arguments.h"
-#include "report/report_json.h"
-#include "report/series_analysis.h"
-#include "report/series_curves.h"
-#include "report/surrogates.h"
+#include "report/formats/report_json.h"
+#include "report/analysis/series_analysis.h"
+#include "report/analysis/series_curves.h"
+#include "report/analysis/surrogates.h"
 
 namespace py = pybind11;
 
@@ -152,7 +152,7 @@ py::list curves(const FloatArray& x, const std::vector<std::string>& options, in
   const std::span<const float> values = valuesOf(x);
   const report::ReportArguments a = parseOptions(options);
   if (values.empty()) throw py::value_error("the series is empty");
-  if (const std::optional<std::string> refusal = report::CurveEngine::refusal(values.size())) {
+  if (const std::optional<std::string> refusal = report::CurveCounter::refusal(values.size())) {
     throw py::value_error(*refusal);
   }
   if (theiler < 0) throw py::value_error("theiler must be 0 or more, not " + std::to_string(theiler));
@@ -160,7 +160,7 @@ py::list curves(const FloatArray& x, const std::vector<std::string>& options, in
   report::CountProgress progress;
   runInterruptibly(
       [&] {
-        report::CurveEngine engine(a.threads);
+        report::CurveCounter engine(a.threads);
         counted = engine.curves(values, *a.delay, a.dims, theiler, &progress);
       },
       progress.pass.cancel);
@@ -198,7 +198,7 @@ py::tuple analyse(const FloatArray& x, const std::vector<std::string>& options) 
   report::CountProgress progress;
   runInterruptibly(
       [&] {
-        report::CurveEngine engine(a.threads);
+        report::CurveCounter engine(a.threads);
         analysis = report::analyseSeries(values, seriesOptions, engine, &progress);
         json = report::reportJson(analysis);
       },

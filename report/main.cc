@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/figure_file.h"
+#include "report/files/figure_file.h"
 #include "report/report_run.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/pair_counter.h"
-#include "report/series_analysis.h"
+#include "report/analysis/series_analysis.h"
 
 namespace corrsum::report {
 namespace {
@@ -86,7 +86,7 @@ std::string countPlanText(std::int64_t pairs, std::optional<double> pairsPerSeco
   return text;
 }
 
-std::optional<double> measurePairRate(CurveEngine& engine, std::span<const float> values,
+std::optional<double> measurePairRate(CurveCounter& engine, std::span<const float> values,
                                       const SeriesOptions& options) {
   if (options.dims.empty() || options.delay < 1) return std::nullopt;
   const std::size_t take = std::min<std::size_t>(values.size(),

@@ -14,27 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "report/series_curves.h"
+#include "report/analysis/series_analysis.h"
+#include "report/analysis/series_curves.h"
 
 namespace corrsum::report {
-
-struct SeriesOptions;
-
-/// The stage of an analysis, set by the analysis as it moves on and read
-/// by the display's thread.
-struct AnalysisStage {
-  enum Kind : int { kCurves = 0, kSegments = 1, kSurrogates = 2 };
-  std::atomic<int> kind{kCurves};
-  /// The segment or surrogate being counted, from 1, and how many there are.
-  std::atomic<int> index{0};
-  std::atomic<int> count{0};
-
-  void set(Kind k, int i = 0, int n = 0) {
-    index.store(i);
-    count.store(n);
-    kind.store(k);
-  }
-};
 
 /// "45 s", "3 min 05 s", "2 h 07 min": seconds rounded to whole seconds
 /// (to whole minutes from an hour on); "0 s" for less than half a second.
@@ -62,7 +45,7 @@ std::string countPlanText(std::int64_t pairs, std::optional<double> pairsPerSeco
 /// Pairs a second for this analysis, measured by counting the curves of
 /// the series's first values (a few million pairs, in well under a second);
 /// nothing when that prefix is too short for the dimensions.
-std::optional<double> measurePairRate(CurveEngine& engine, std::span<const float> values,
+std::optional<double> measurePairRate(CurveCounter& engine, std::span<const float> values,
                                       const SeriesOptions& options);
 
 /// Rewrites the progress line on `fd` four times a second from a thread of

@@ -93,36 +93,39 @@ std::optional<int> dimensionFromFileName(std::string_view path) {
   return d;
 }
 
-ArgumentsResult parseReportArguments(std::span<const std::string> args) {
-  ArgumentsResult result;
-  ReportArguments a;
-  std::string dimsText;
+namespace {
+
+// What the command line gives as text to be checked here, or as a value
+// kept only when the option was given.
+struct RawOptions {
+  std::string dims;
   long long points = 0;
   int delay = 0;
   int theiler = 0;
+  std::string seed = "1";
+};
 
-  CLI::App app{std::string(kDescription), "corrsum-report"};
+void addOptions(CLI::App& app, ReportArguments& a, RawOptions& raw) {
   app.set_version_flag("--version", std::string("corrsum-report ") + CORRSUM_VERSION);
   app.add_option("FILE", a.files, "curve files, one per embedding dimension");
   app.add_option("--series", a.seriesPath, "analyse this series file (one value per line; - reads standard input)");
   app.add_option("--column", a.column, "series: the column K (from 1) or the header's NAME holding the series");
-  app.add_option("--dims", dimsText,
+  app.add_option("--dims", raw.dims,
                  "embedding dimensions: A..B or a list 1,2,3 (curve files: one per file, default the number in "
                  "each name)");
-  app.add_option("--delay", delay, "the delay T (series mode; with --points, the T of the curve files)")
+  app.add_option("--delay", raw.delay, "the delay T (series mode; with --points, the T of the curve files)")
       ->check(CLI::Range(1, 500));
-  app.add_option("--points", points,
+  app.add_option("--points", raw.points,
                  "series: use the first N values (default all); curve files: the N they were made from")
       ->check(CLI::Range(1LL, 1LL << 40));
   app.add_option("--surrogates", a.surrogates, "IAAFT surrogates for the significance test (0: none)")
       ->capture_default_str()
       ->check(CLI::Range(0, 1000));
-  app.add_option("--theiler", theiler,
+  app.add_option("--theiler", raw.theiler,
                  "leave out pairs of delay vectors W or fewer steps apart in time (default: the first lag where "
                  "the autocorrelation falls below 1/e; 0: every pair)")
       ->check(CLI::Range(0, 1 << 30));
-  std::string seedText = "1";
-  app.add_option("--seed", seedText, "seed of the surrogates' random numbers, 0 to 18446744073709551615")
+  app.add_option("--seed", raw.seed, "seed of the surrogates' random numbers, 0 to 18446744073709551615")
       ->capture_default_str();
   app.add_option("--threads", a.threads, "counting threads (default: every available core)")
       ->check(CLI::Range(0, 1024));
@@ -149,6 +152,64 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
       ->capture_default_str()
       ->check(kFinite & CLI::Range(1e-12, 1.0));
 
+}
+
+// Series mode: no curve files, a delay, and distinct dimensions (sorted).
+std::optional<std::string> seriesModeError(ReportArguments& a, const std::optional<std::vector<int>>& givenDims) {
+  if (!a.files.empty()) return "--series and curve files exclude each other (" + a.files.front() + ")";
+  if (!a.delay) return "--series needs --delay T";
+  if (!givenDims) return "--series needs --dims, such as 1..10";
+  std::vector<int> dims = *givenDims;
+  std::sort(dims.begin(), dims.end());
+  if (std::adjacent_find(dims.begin(), dims.end()) != dims.end()) return "--dims: a dimension is given twice";
+  a.dims = dims;
+  return std::nullopt;
+}
+
+// Curve-file mode: no series options, and one distinct dimension per file,
+// given or read from the file's name.
+std::optional<std::string> curveModeError(ReportArguments& a, const CLI::App& app,
+                                          const std::optional<std::vector<int>>& givenDims) {
+  for (const char* option : {"--surrogates", "--seed", "--theiler", "--column", "--stp"}) {
+    if (app.count(option) > 0) return std::string(option) + " needs --series";
+  }
+  if (a.files.empty()) return "no curve file given (and no --series)";
+  if (a.points.has_value() != a.delay.has_value()) return "--points and --delay go together for curve files";
+  if (givenDims) {
+    if (givenDims->size() != a.files.size()) {
+      return "--dims gives " + std::to_string(givenDims->size()) + " dimension" +
+             (givenDims->size() == 1 ? "" : "s") + " for " + std::to_string(a.files.size()) + " file" +
+             (a.files.size() == 1 ? "" : "s");
+    }
+    a.dims = *givenDims;
+  } else {
+    for (const std::string& file : a.files) {
+      const std::optional<int> d = dimensionFromFileName(file);
+      if (!d) {
+        return "cannot tell the embedding dimension of " + file +
+               ": its name holds no number; give the dimensions with --dims";
+      }
+      a.dims.push_back(*d);
+    }
+  }
+  std::set<int> seen;
+  for (std::size_t i = 0; i < a.dims.size(); ++i) {
+    if (!seen.insert(a.dims[i]).second) {
+      return "embedding dimension " + std::to_string(a.dims[i]) + " is given twice (" + a.files[i] + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ArgumentsResult parseReportArguments(std::span<const std::string> args) {
+  ArgumentsResult result;
+  ReportArguments a;
+  RawOptions raw;
+  CLI::App app{std::string(kDescription), "corrsum-report"};
+  addOptions(app, a, raw);
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
@@ -162,73 +223,31 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
     result.error = e.what();
     return result;
   }
-  if (const std::optional<std::uint64_t> seed = wholeSeed(seedText)) {
-    a.seed = *seed;
-  } else {
-    result.error = "--seed: \"" + seedText + "\" is not a whole number from 0 to 18446744073709551615";
-    return result;
-  }
-  if (a.curves && !a.json) {
-    result.error = "--curves needs --json";
-    return result;
-  }
-  if (app.count("--points") > 0) a.points = points;
-  if (app.count("--delay") > 0) a.delay = delay;
-  if (app.count("--theiler") > 0) a.theiler = theiler;
   const auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
   };
+  if (const std::optional<std::uint64_t> seed = wholeSeed(raw.seed)) {
+    a.seed = *seed;
+  } else {
+    return fail("--seed: \"" + raw.seed + "\" is not a whole number from 0 to 18446744073709551615");
+  }
+  if (a.curves && !a.json) return fail("--curves needs --json");
+  if (app.count("--points") > 0) a.points = raw.points;
+  if (app.count("--delay") > 0) a.delay = raw.delay;
+  if (app.count("--theiler") > 0) a.theiler = raw.theiler;
   for (const char* option : {"--plot", "--stp"}) {
     if (app.count(option) > 0 && (option[2] == 'p' ? a.plotPath : a.stpPath).empty()) {
       return fail(std::string(option) + ": the figure's file name is empty");
     }
   }
-
   std::optional<std::vector<int>> givenDims;
   if (app.count("--dims") > 0) {
-    givenDims = parseDimensionList(dimsText);
-    if (!givenDims) return fail("--dims: \"" + dimsText + "\" is not A..B or a list such as 1,2,3 of dimensions 1 to 50");
+    givenDims = parseDimensionList(raw.dims);
+    if (!givenDims) return fail("--dims: \"" + raw.dims + "\" is not A..B or a list such as 1,2,3 of dimensions 1 to 50");
   }
-  if (a.seriesMode()) {
-    if (!a.files.empty()) return fail("--series and curve files exclude each other (" + a.files.front() + ")");
-    if (!a.delay) return fail("--series needs --delay T");
-    if (!givenDims) return fail("--series needs --dims, such as 1..10");
-    std::vector<int> dims = *givenDims;
-    std::sort(dims.begin(), dims.end());
-    if (std::adjacent_find(dims.begin(), dims.end()) != dims.end()) return fail("--dims: a dimension is given twice");
-    a.dims = dims;
-    result.arguments = std::move(a);
-    return result;
-  }
-  for (const char* option : {"--surrogates", "--seed", "--theiler", "--column", "--stp"}) {
-    if (app.count(option) > 0) return fail(std::string(option) + " needs --series");
-  }
-  if (a.files.empty()) return fail("no curve file given (and no --series)");
-  if (a.points.has_value() != a.delay.has_value()) return fail("--points and --delay go together for curve files");
-  if (givenDims) {
-    if (givenDims->size() != a.files.size()) {
-      return fail("--dims gives " + std::to_string(givenDims->size()) + " dimension" +
-                  (givenDims->size() == 1 ? "" : "s") + " for " + std::to_string(a.files.size()) + " file" +
-                  (a.files.size() == 1 ? "" : "s"));
-    }
-    a.dims = *givenDims;
-  } else {
-    for (const std::string& file : a.files) {
-      const std::optional<int> d = dimensionFromFileName(file);
-      if (!d) {
-        return fail("cannot tell the embedding dimension of " + file +
-                    ": its name holds no number; give the dimensions with --dims");
-      }
-      a.dims.push_back(*d);
-    }
-  }
-  std::set<int> seen;
-  for (std::size_t i = 0; i < a.dims.size(); ++i) {
-    if (!seen.insert(a.dims[i]).second) {
-      return fail("embedding dimension " + std::to_string(a.dims[i]) + " is given twice (" + a.files[i] + ")");
-    }
-  }
+  const std::optional<std::string> error = a.seriesMode() ? seriesModeError(a, givenDims) : curveModeError(a, app, givenDims);
+  if (error) return fail(*error);
   result.arguments = std::move(a);
   return result;
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "report/dimension_estimate.h"
-#include "report/series_analysis.h"
+#include "report/analysis/dimension_estimate.h"
+#include "report/analysis/series_analysis.h"
 
 namespace corrsum::report {
 

@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "engine/pair_counter.h"
-#include "report/convergence.h"
-#include "report/curve_file.h"
-#include "report/dimension_estimate.h"
-#include "report/figure.h"
-#include "report/figure_file.h"
+#include "report/analysis/convergence.h"
+#include "report/files/curve_file.h"
+#include "report/analysis/dimension_estimate.h"
+#include "report/formats/figure.h"
+#include "report/files/figure_file.h"
 #include "report/progress_display.h"
 #include "report/report_arguments.h"
-#include "report/report_json.h"
-#include "report/report_table.h"
-#include "report/series_analysis.h"
-#include "report/series_checks.h"
-#include "report/series_file.h"
-#include "report/space_time.h"
+#include "report/formats/report_json.h"
+#include "report/formats/report_table.h"
+#include "report/analysis/series_analysis.h"
+#include "report/analysis/series_checks.h"
+#include "report/files/series_file.h"
+#include "report/analysis/space_time.h"
 #include "textio/input_bytes.h"
 
 namespace corrsum::report {
@@ -46,10 +46,39 @@ bool writeFigure(const std::string& path, const RenderedFigure& figure, bool for
   return !failure;
 }
 
-std::vector<PlotCurve> plotCurvesOf(const std::vector<CurveAnalysis>& curves) {
-  std::vector<PlotCurve> out;
-  for (const CurveAnalysis& a : curves) out.push_back(PlotCurve{a.ndim, a.points, a.slopes, a.estimate});
-  return out;
+// The figure of what a report states: the data's curves with their scales
+// and the verdict, and with surrogates their local slopes where the slope
+// window holds enough pairs, as for the data (the sparse bottom of a
+// surrogate's curve says nothing).
+PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options) {
+  PlotInput plot;
+  plot.title = content.title;
+  for (const CurveAnalysis& c : content.curves) plot.curves.push_back(PlotCurve{c.ndim, c.points, c.slopes, c.estimate});
+  if (content.surrogates != nullptr && *content.surrogates) {
+    for (const std::vector<CurveAnalysis>& surrogate : (*content.surrogates)->curves) {
+      for (const CurveAnalysis& c : surrogate) {
+        plot.surrogateSlopes.push_back(PlotSlopes{c.ndim, c.points, slopesWithEnoughPairs(c, options)});
+      }
+    }
+  }
+  if (content.convergence->converged()) plot.convergedValue = content.convergence->value;
+  if (content.range != nullptr) {
+    plot.noiseLnR = content.range->noiseLnR;
+    if (content.range->low && content.range->high) plot.commonRange = LnRRange{*content.range->low, *content.range->high};
+    plot.theilerWindow = content.theiler;
+  }
+  plot.conclusion = content.verdict;
+  return plot;
+}
+
+// What both modes end with: the table or the JSON, then the figure.
+int printAndDraw(const ReportArguments& a, const ReportContent& content, bool writesFigure, std::string& out,
+                 std::string& err) {
+  out += a.json ? formatReportJson(content, JsonOptions{a.curves}) : formatReportTable(content);
+  if (a.plotPath.empty() || !writesFigure) return kExitReported;
+  const PlotInput plot = plotOf(content, a.analysis);
+  return writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err) ? kExitReported
+                                                                                                : kExitBadInput;
 }
 
 int reportSeries(const ReportArguments& a, std::string& out, std::string& err, int progressFd,
@@ -76,8 +105,8 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   const int largest = a.dims.back();
   options.theiler = theiler;
   options.takeSurrogate = shared.takeSurrogate;
-  const std::unique_ptr<CurveEngine> engine =
-      shared.makeEngine ? shared.makeEngine(a.threads) : std::make_unique<CurveEngine>(a.threads);
+  const std::unique_ptr<CurveCounter> engine =
+      shared.makeEngine ? shared.makeEngine(a.threads) : std::make_unique<CurveCounter>(a.threads);
   CountProgress progress;
   AnalysisStage stage;
   SeriesAnalysis analysis;
@@ -94,37 +123,8 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   const ReportContent content = seriesReportContent(
       analysis, baseName(a.seriesPath) + ": N = " + std::to_string(analysis.length) +
                     ", T = " + std::to_string(analysis.delay));
-  out += a.json ? reportJson(analysis, JsonOptions{a.curves}) : formatReportTable(content);
-
-  if (!a.plotPath.empty() && shared.writesFigure) {
-    PlotInput plot;
-    plot.title = content.title;
-    plot.curves = plotCurvesOf(analysis.curves);
-    if (analysis.surrogates) {
-      for (const std::vector<CurveAnalysis>& s : analysis.surrogates->curves) {
-        for (const CurveAnalysis& c : s) {
-          // Only where the slope window holds enough pairs, as for the
-          // data: the sparse bottom of a surrogate's curve says nothing.
-          const double pairs = static_cast<double>(
-              pairsOf(lastPairedVector(static_cast<std::int32_t>(analysis.length), c.ndim, analysis.delay),
-                      analysis.theiler));
-          PlotSlopes slopes{c.ndim, c.points, c.slopes};
-          const std::size_t half = static_cast<std::size_t>(a.analysis.window / 2);
-          for (std::size_t i = 0; i < slopes.slopes.size(); ++i) {
-            if (i < half || std::exp(c.points[i - half].lnC) * pairs < a.analysis.region.minPairs) {
-              slopes.slopes[i] = std::nan("");
-            }
-          }
-          plot.surrogateSlopes.push_back(std::move(slopes));
-        }
-      }
-    }
-    if (analysis.convergence.converged()) plot.convergedValue = analysis.convergence.value;
-    plot.noiseLnR = analysis.range.noiseLnR;
-    if (analysis.range.low && analysis.range.high) plot.commonRange = LnRRange{*analysis.range.low, *analysis.range.high};
-    plot.theilerWindow = analysis.theiler;
-    plot.conclusion = content.verdict;
-    if (!writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err)) return kExitBadInput;
+  if (const int status = printAndDraw(a, content, shared.writesFigure, out, err); status != kExitReported) {
+    return status;
   }
   if (!a.stpPath.empty() && shared.writesFigure) {
     SpaceTimePlotInput stp;
@@ -175,7 +175,7 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
     // the count guessed from the curve's smallest steps.
     double pairs = estimatePairCount(curves[i].points);
     if (a.points && *a.points <= INT32_MAX) {
-      pairs = static_cast<double>(pairsOf(lastPairedVector(static_cast<std::int32_t>(*a.points), a.dims[i], *a.delay)));
+      pairs = static_cast<double>(pairsOfCurve(*a.points, a.dims[i], *a.delay));
     }
     CurveAnalysis analysis = analyseCurve(curves[i].points, pairs, a.analysis);
     analysis.ndim = a.dims[i];
@@ -201,17 +201,7 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
     content.delay = *a.delay;
     content.theiler = 0;
   }
-  out += a.json ? formatReportJson(content, JsonOptions{a.curves}) : formatReportTable(content);
-
-  if (!a.plotPath.empty()) {
-    PlotInput plot;
-    plot.title = content.title;
-    plot.curves = plotCurvesOf(analyses);
-    if (verdict.converged()) plot.convergedValue = verdict.value;
-    plot.conclusion = content.verdict;
-    if (!writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err)) return kExitBadInput;
-  }
-  return kExitReported;
+  return printAndDraw(a, content, true, out, err);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "report/series_curves.h"
-#include "report/series_file.h"
+#include "report/analysis/series_curves.h"
+#include "report/files/series_file.h"
 
 namespace corrsum::report {
 
@@ -27,7 +27,7 @@ struct SharedRun {
   /// Gives the series file read as readSeriesFile reads it.
   std::function<SeriesFile(const std::string& path, const SeriesReadOptions& options)> readSeries;
   /// The engine for `threads` threads.
-  std::function<std::unique_ptr<CurveEngine>(int threads)> makeEngine;
+  std::function<std::unique_ptr<CurveCounter>(int threads)> makeEngine;
   /// See SeriesOptions::takeSurrogate.
   std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
   /// False: --plot and --stp are neither checked nor written here.

@@ -1,13 +1,35 @@
 // The distance scale's roundings and the bin rule.
 #include "engine/distance_scale.h"
+#include "engine/series.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace corrsum {
 namespace {
+
+// The extremes the scale is prepared from, as the console program and the
+// report both find them: the first value holds until a strictly smaller or
+// larger one comes, so a NaN after the first never becomes an extreme.
+TEST(SeriesExtremes, TakenFromTheFirstValueOnward) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::vector<float> values;
+    float minimum, maximum;
+  };
+  for (const Case& c : {Case{{2.0f, -1.0f, 3.0f}, -1.0f, 3.0f}, Case{{5.0f}, 5.0f, 5.0f}, Case{{}, 0.0f, 0.0f},
+                        Case{{1.0f, nan, 4.0f, nan}, 1.0f, 4.0f}}) {
+    const SeriesExtremes e = extremesOf(c.values);
+    EXPECT_EQ(e.minimum, c.minimum);
+    EXPECT_EQ(e.maximum, c.maximum);
+  }
+  // -0.0 after 0.0 is not smaller: the first stays, sign and all.
+  const std::vector<float> zeros{0.0f, -0.0f};
+  EXPECT_FALSE(std::signbit(extremesOf(zeros).minimum));
+}
 
 TEST(DistanceScale, RoundingsOfRMaximumAndRat) {
   struct Case {

@@ -237,7 +237,7 @@ TEST(FastPairCounter, SeriesOfAnyLengthGiveTheReferenceCounts) {
 TEST(FastPairCounter, ProgressEndsAtThePairsOfEveryDistinctJob) {
   const Series small = makeSeries(Kind::uniform, 10, 3);
   {
-    CountingProgress progress;
+    PassProgress progress;
     std::vector<CountingJob> jobs{{1, prepareScale(extremesOf(small), 1, 0)},
                                   {3, prepareScale(extremesOf(small), 3, 0)},
                                   {3, prepareScale(extremesOf(small), 3, 0)}};
@@ -250,7 +250,7 @@ TEST(FastPairCounter, ProgressEndsAtThePairsOfEveryDistinctJob) {
   for (std::int32_t m = 1; m <= 4; ++m) jobs.push_back({m, prepareScale(extremesOf(series), m, 0)});
   std::uint64_t expectedTotal = 0;
   for (std::int32_t m = 1; m <= 4; ++m) expectedTotal += static_cast<std::uint64_t>(pairsOf(lastPairedVector(6000, m, 1)));
-  CountingProgress progress;
+  PassProgress progress;
   std::atomic<bool> finished{false};
   std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
   std::thread poller([&] {
@@ -355,7 +355,7 @@ TEST(FastPairCounter, SharesOfAPassSumToTheWholePass) {
       std::vector<std::int64_t> sum(cellCountsSize(jobs.size()), 0);
       std::vector<std::int64_t> cells(sum.size());
       for (int k = 0; k < parts; ++k) {
-        CountingProgress progress;
+        PassProgress progress;
         ASSERT_TRUE(counter.countCells(series, 2, jobs, w, {k, parts}, cells, &progress));
         EXPECT_EQ(progress.done.load(), progress.total.load());
         for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += cells[i];
@@ -387,7 +387,7 @@ TEST(FastPairCounter, CancelledCountStopsPromptlyAndSaysSo) {
   for (std::int32_t m = 1; m <= 10; ++m) jobs.push_back({m, prepareScale(extremesOf(series), m, 0)});
   for (int threads : {1, 2}) {
     FastPairCounter counter(threads);
-    CountingProgress progress;
+    PassProgress progress;
     std::thread canceller([&] {
       while (progress.done.load() == 0) std::this_thread::yield();
       progress.cancel = true;

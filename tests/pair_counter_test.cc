@@ -77,6 +77,23 @@ TEST(PairsOf, TheilerWindowLeavesOutEveryLagUpToIt) {
   EXPECT_EQ(pairsOf(longest, 1), (longest - 1) / 2 * (longest - 2));
 }
 
+// A curve's pairs from the series length, NDIM, delay and window, for
+// lengths the 32-bit vector index cannot hold too: the one count that the
+// report, its progress and its figure share.
+TEST(PairsOfCurve, AgreesWithLastPairedVectorAndGoesBeyondThirtyTwoBits) {
+  struct Case {
+    std::int64_t n;
+    std::int32_t m, t;
+    std::int64_t w, pairs;
+  };
+  for (const Case& c : {Case{10, 2, 3, 0, 15}, Case{10, 2, 3, 2, 6}, Case{10, 4, 3, 0, 0}, Case{1, 1, 1, 0, 0},
+                        Case{5000, 6, 1, 0, pairsOf(lastPairedVector(5000, 6, 1))},
+                        Case{5000, 6, 2, 9, pairsOf(lastPairedVector(5000, 6, 2), 9)},
+                        Case{std::int64_t{3} << 31, 1, 1, 0, pairsOf((std::int64_t{3} << 31) - 1)}}) {
+    EXPECT_EQ(pairsOfCurve(c.n, c.m, c.t, c.w), c.pairs) << "n=" << c.n << " m=" << c.m << " T=" << c.t << " W=" << c.w;
+  }
+}
+
 // The reference leaves out exactly the pairs of lags up to W: with values
 // x(i) = i the squared distance of a pair of lag h in dimension 1 is h^2,
 // so each lag has a bin of its own and the histogram shows which lags

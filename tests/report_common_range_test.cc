@@ -2,7 +2,7 @@
 // curves whose answer is known: a noise crossover below a plateau, a
 // plateau that sits at different scales per dimension, a drifting plateau,
 // and slopes that rise with NDIM everywhere.
-#include "report/common_range.h"
+#include "report/analysis/common_range.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "report/local_slopes.h"
+#include "report/analysis/local_slopes.h"
 #include "tests/report_curve_shapes.h"
 
 namespace corrsum::report {

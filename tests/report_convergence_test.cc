@@ -1,7 +1,7 @@
 // Convergence over the embedding dimensions: no trend over the top
 // dimensions, D well below the embedding dimension and below the
 // Eckmann-Ruelle limit, and the test that failed named.
-#include "report/convergence.h"
+#include "report/analysis/convergence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading curve files: the field syntax, the repeated rows of doubled bins,
 // and the rows that stop the reading.
-#include "report/curve_file.h"
+#include "report/files/curve_file.h"
 
 #include <gtest/gtest.h>
 

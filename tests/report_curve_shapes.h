@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "report/curve_file.h"
+#include "report/files/curve_file.h"
 
 namespace corrsum::testing {
 

@@ -1,7 +1,7 @@
 // The estimator on curves of known shape: the plateau and its slope, a
 // drifting slope, a flat stretch, the sparse bottom, and the error bar
 // taken from the spread of segments.
-#include "report/dimension_estimate.h"
+#include "report/analysis/dimension_estimate.h"
 
 #include <gtest/gtest.h>
 

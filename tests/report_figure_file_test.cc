@@ -1,6 +1,6 @@
 // Figures reach their file whole or not at all: the refusals before any
 // work, a write that fails, and a signal in the middle of the write.
-#include "report/figure_file.h"
+#include "report/files/figure_file.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The figures: tick choice, colours, the texts they carry and where, and
 // the files as the renderers of SVG, PNG and PDF read them.
-#include "report/figure.h"
+#include "report/formats/figure.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Local slopes: exact on power laws, NaN where the window does not fit,
 // and local where the curve bends.
-#include "report/local_slopes.h"
+#include "report/analysis/local_slopes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The scaling region: the flattest plateau of the local slopes within the
 // usable part of a curve, and the pair count behind a curve file.
-#include "report/scaling_region.h"
+#include "report/analysis/scaling_region.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "report/local_slopes.h"
+#include "report/analysis/local_slopes.h"
 #include "tests/report_curve_shapes.h"
 
 namespace corrsum::report {

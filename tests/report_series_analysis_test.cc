@@ -1,6 +1,6 @@
 // The rules that turn the analysis into a conclusion: the surrogate test's
 // rank and p-value, and when the data can and cannot tell.
-#include "report/series_analysis.h"
+#include "report/analysis/series_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The checks a series gets before its curves are read: the default Theiler
 // window from the autocorrelation, and stationarity.
-#include "report/series_checks.h"
+#include "report/analysis/series_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The series mode's curves are corrsum's: the same bytes as the curve files
 // of a real corrsum run on the same series, delay and dimensions with the
 // range flag 0, whatever the number of counting threads.
-#include "report/series_curves.h"
+#include "report/analysis/series_curves.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ TEST(ReportSeriesCurves, EqualCorrsumsCurveFilesByteForByte) {
       read.push_back(std::strtof(line, nullptr));
     }
     for (int threads : {1, 2}) {
-      CurveEngine engine(threads);
+      CurveCounter engine(threads);
       CountProgress progress;
       const std::vector<SeriesCurve> curves = engine.curves(read, c.t, c.dims, &progress);
       ASSERT_EQ(curves.size(), c.dims.size());
@@ -81,7 +81,7 @@ TEST(ReportSeriesCurves, EqualCorrsumsCurveFilesByteForByte) {
 }
 
 TEST(ReportSeriesCurves, PointsDropRepeatedRowsAndCurvesWithoutSpreadStayEmpty) {
-  CurveEngine engine(1);
+  CurveCounter engine(1);
   const std::vector<float> series = testing::henonX(400);
   const std::vector<int> dims{2};
   const SeriesCurve curve = engine.curves(series, 1, dims).front();
@@ -112,7 +112,7 @@ TEST(ReportSeriesCurves, TheilerWindowCurvesEqualADirectCount) {
   std::copy(values.begin(), values.end(), series.values.begin() + 1);
   series.count = static_cast<std::int32_t>(values.size());
   const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-  CurveEngine engine(2);
+  CurveCounter engine(2);
   PairHistogram histogram;
   for (int t : {1, 4}) {
     const std::int64_t last = lastPairedVector(series.count, 1, t);
@@ -148,7 +148,7 @@ TEST(ReportSeriesCurves, SharedCountsGiveTheSingleEnginesCurves) {
   const std::vector<float> values = testing::henonX(900);
   const std::vector<int> dims{1, 4, 2};
   for (int w : {0, 15}) {
-    CurveEngine single(1);
+    CurveCounter single(1);
     const std::vector<SeriesCurve> expected = single.curves(values, 2, dims, w);
     for (int parts = 1; parts <= 5; ++parts) {
       std::vector<std::int64_t> sum(cellCountsSize(dims.size()), 0);
@@ -159,7 +159,7 @@ TEST(ReportSeriesCurves, SharedCountsGiveTheSingleEnginesCurves) {
       std::vector<std::thread> participants;
       for (int k = 0; k < parts; ++k) {
         participants.emplace_back([&, k] {
-          CurveEngine engine(1, k, parts, [&](std::span<std::int64_t> cells) {
+          CurveCounter engine(1, k, parts, [&](std::span<std::int64_t> cells) {
             {
               const std::lock_guard<std::mutex> lock(sumLock);
               for (std::size_t i = 0; i < cells.size(); ++i) sum[i] += cells[i];
@@ -186,18 +186,18 @@ TEST(ReportSeriesCurves, SharedCountsGiveTheSingleEnginesCurves) {
         ASSERT_TRUE(cells.has_value());
         for (std::size_t i = 0; i < cellSum.size(); ++i) cellSum[i] += (*cells)[i];
       }
-      const std::vector<SeriesCurve> fromCells = CurveEngine::curvesFromCells(values, 2, dims, w, cellSum);
+      const std::vector<SeriesCurve> fromCells = CurveCounter::curvesFromCells(values, 2, dims, w, cellSum);
       for (std::size_t i = 0; i < dims.size(); ++i) EXPECT_TRUE(sameRows(fromCells[i], expected[i]));
     }
   }
-  EXPECT_FALSE(CurveEngine(1).cellCounts(values, 2, dims, 0, 2, 2).has_value());
+  EXPECT_FALSE(CurveCounter(1).cellCounts(values, 2, dims, 0, 2, 2).has_value());
 }
 
 TEST(ReportSeriesCurves, CancelledOrUnreducedPassesGiveNoCurves) {
   const std::vector<float> values = testing::whiteNoise(3000);
   const std::vector<int> dims{2, 3};
   {
-    CurveEngine engine(2);
+    CurveCounter engine(2);
     CountProgress progress;
     progress.cancel();
     EXPECT_TRUE(engine.curves(values, 1, dims, &progress).empty());
@@ -208,7 +208,7 @@ TEST(ReportSeriesCurves, CancelledOrUnreducedPassesGiveNoCurves) {
     EXPECT_EQ(engine.lastEnd(), PassEnd::complete);
   }
   int calls = 0;
-  CurveEngine failing(1, 0, 1, [&](std::span<std::int64_t>) {
+  CurveCounter failing(1, 0, 1, [&](std::span<std::int64_t>) {
     ++calls;
     return false;
   });
@@ -224,10 +224,10 @@ TEST(ReportSeriesCurves, CancelledOrUnreducedPassesGiveNoCurves) {
 
 TEST(ReportSeriesCurvesSlow, SeriesLongerThanTheConsoleProgramsTableAreCounted) {
   // 150001 values would overrun corrsum's own table; the engine takes them.
-  EXPECT_FALSE(CurveEngine::refusal(150001).has_value());
-  EXPECT_TRUE(CurveEngine::refusal(static_cast<std::size_t>(kLongestSeries) + 1).has_value());
+  EXPECT_FALSE(CurveCounter::refusal(150001).has_value());
+  EXPECT_TRUE(CurveCounter::refusal(static_cast<std::size_t>(kLongestSeries) + 1).has_value());
   const std::vector<float> series = testing::whiteNoise(150100);
-  CurveEngine engine;
+  CurveCounter engine;
   CountProgress progress;
   const std::vector<int> dims{40};
   const SeriesCurve curve = engine.curves(series, 3700, dims, &progress).front();

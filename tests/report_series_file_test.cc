@@ -1,7 +1,7 @@
 // The series file of the series mode: comments, a header, columns, plain
 // decimal values converted as corrsum converts them, and every bad line
 // named with its text.
-#include "report/series_file.h"
+#include "report/files/series_file.h"
 
 #include <gtest/gtest.h>
 

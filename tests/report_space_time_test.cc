@@ -1,5 +1,5 @@
 // The space-time separation contours on series whose answer is known.
-#include "report/space_time.h"
+#include "report/analysis/space_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // IAAFT surrogates: the data's values exactly, its spectrum closely, and
 // the same surrogates for the same seed.
-#include "report/surrogates.h"
+#include "report/analysis/surrogates.h"
 
 #include <gtest/gtest.h>
 

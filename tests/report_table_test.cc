@@ -1,7 +1,7 @@
 // What the report prints: the table in NDIM order with notes and the
 // verdict in words, and the JSON object with the promised shape.
-#include "report/report_table.h"
-#include "report/report_json.h"
+#include "report/formats/report_table.h"
+#include "report/formats/report_json.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "report/series_analysis.h"
+#include "report/analysis/series_analysis.h"
 #include "tests/program_run.h"
 #include "tests/reference_systems.h"
 
@@ -28,7 +28,7 @@ SeriesAnalysis analyse(const std::vector<float>& series, int t, int top, int sur
   o.delay = t;
   for (int m = 1; m <= top; ++m) o.dims.push_back(m);
   o.surrogates = surrogates;
-  CurveEngine engine;
+  CurveCounter engine;
   return analyseSeries(series, o, engine);
 }
 

@@ -24,7 +24,7 @@ struct DriverResult {
   std::optional<EndedRun> ended;  ///< how a failure ended the run
 };
 
-DriverResult drive(const std::string& answers, CountingEngine engine = CountingEngine::fast) {
+DriverResult drive(const std::string& answers, CountingStrategy engine = CountingStrategy::fast) {
   RecordSource source = RecordSource::fromText(answers);
   StringSink console;
   DriverResult result;
@@ -83,8 +83,8 @@ TEST_F(RunDriverTest, BothCountingEnginesWriteTheSameCurves) {
     return path("logistic.tms") + "\n400\n2\n1\n3\n1\n" + path(prefix + "1.dat") + "\n4\n" + path(prefix + "4.dat") +
            "\n2\n" + path(prefix + "2.dat") + "\n";
   };
-  const DriverResult fast = drive(answers("f"), CountingEngine::fast);
-  const DriverResult reference = drive(answers("r"), CountingEngine::reference);
+  const DriverResult fast = drive(answers("f"), CountingStrategy::fast);
+  const DriverResult reference = drive(answers("r"), CountingStrategy::reference);
   ASSERT_EQ(fast.status, 0);
   ASSERT_EQ(reference.status, 0);
   for (const char* ndim : {"1", "4", "2"}) {
@@ -96,9 +96,9 @@ TEST_F(RunDriverTest, BothCountingEnginesWriteTheSameCurves) {
 }
 
 TEST(CountingEngineNamed, OnlyReferenceChoosesTheReferenceCounter) {
-  EXPECT_EQ(countingEngineNamed("reference"), CountingEngine::reference);
+  EXPECT_EQ(countingEngineNamed("reference"), CountingStrategy::reference);
   for (const char* other : {static_cast<const char*>(nullptr), "", "fast", "Reference", "reference "})
-    EXPECT_EQ(countingEngineNamed(other), CountingEngine::fast) << (other ? other : "(unset)");
+    EXPECT_EQ(countingEngineNamed(other), CountingStrategy::fast) << (other ? other : "(unset)");
 }
 
 // Each failure comes back to the test with its report and status; the

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "engine/pass_plan.h"
-#include "engine/sampled_intervals.h"
+#include "engine/distance_cells.h"
 
 // The kernel's helpers pass vectors by value, but they are always inlined
 // into the entry points of their target: no vector crosses a call, so the
@@ -133,7 +133,7 @@ struct Kernel {
     const double* x = plan.x;
     const std::int64_t t = plan.t;
     const std::int64_t n = plan.n;
-    const Level* levels = plan.levels;
+    const PassDimension* levels = plan.levels;
     const std::int64_t widest = levels[0].last;
     const std::int64_t block = plan.block;
     double* strip = tables.strip.data();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "report/series_file.h"
+#include "report/files/series_file.h"
 
 namespace corrsum::report {
 

@@ -22,8 +22,8 @@
 #include "report/cluster/cluster_route.h"
 #include "report/report_arguments.h"
 #include "report/report_run.h"
-#include "report/series_curves.h"
-#include "report/series_file.h"
+#include "report/analysis/series_curves.h"
+#include "report/files/series_file.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ int runRank(ClusterRoute& route, const std::vector<std::string>& args, std::stri
 
   SharedRun shared;
   shared.makeEngine = [&](int threads) {
-    return std::make_unique<CurveEngine>(threads, route.rank(), route.size(), [&](std::span<std::int64_t> cells) {
+    return std::make_unique<CurveCounter>(threads, route.rank(), route.size(), [&](std::span<std::int64_t> cells) {
       orEndJob(route, [&] { route.sumCells(cells); });
       return true;
     });

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "report/curve_file.h"
-#include "report/series_file.h"
+#include "report/files/curve_file.h"
+#include "report/files/series_file.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

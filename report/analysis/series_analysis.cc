@@ -1,0 +1,441 @@
+#include "report/analysis/series_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "engine/pair_counter.h"
+#include "report/analysis/least_squares.h"
+#include "report/analysis/number_text.h"
+#include "report/analysis/surrogates.h"
+
+namespace corrsum::report {
+namespace {
+
+// A value as %g writes it: "1.5", "3e+38".
+std::string shortText(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+  return buffer;
+}
+
+std::vector<int> sortedDims(std::vector<int> dims) {
+  std::sort(dims.begin(), dims.end());
+  dims.erase(std::unique(dims.begin(), dims.end()), dims.end());
+  return dims;
+}
+
+std::vector<CurveAnalysis> analyseCurves(const std::vector<SeriesCurve>& curves, const AnalysisOptions& options) {
+  std::vector<CurveAnalysis> out;
+  for (const SeriesCurve& c : curves) {
+    CurveAnalysis a = analyseCurve(c.points(), static_cast<double>(c.pairs), options);
+    a.ndim = c.ndim;
+    if (c.pairs == 0) a.note = "no pairs: the series is too short for this dimension and delay";
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+// ln C at ln r = x, linear between the curve's points; above its top the
+// top's, below its bottom (no pair that close) half a pair, which bounds
+// the curve's C there from above.
+double lnCAt(const CurveAnalysis& curve, double x) {
+  const std::vector<CurvePoint>& p = curve.points;
+  const double halfPair = std::log(0.5 / std::max(curve.pairs, 1.0));
+  if (p.empty()) return halfPair;
+  if (x < p.front().lnR) return std::min(halfPair, p.front().lnC);
+  if (x >= p.back().lnR) return p.back().lnC;
+  const auto above = std::upper_bound(p.begin(), p.end(), x, [](double v, const CurvePoint& q) { return v < q.lnR; });
+  const CurvePoint& b = *above;
+  const CurvePoint& a = *(above - 1);
+  return a.lnC + (x - a.lnR) / (b.lnR - a.lnR) * (b.lnC - a.lnC);
+}
+
+std::string nameDims(std::span<const int> dims) {
+  return dims.empty() ? std::string("no dimension")
+                      : "NDIM " + std::to_string(dims.front()) + " to " + std::to_string(dims.back());
+}
+
+}  // namespace
+
+std::string conclusionName(Conclusion c) {
+  switch (c) {
+    case Conclusion::lowDimensional:
+      return "low_dimensional";
+    case Conclusion::notLowDimensional:
+      return "not_low_dimensional";
+    case Conclusion::undetermined:
+      return "undetermined";
+  }
+  return "undetermined";
+}
+
+std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
+                                         double lo, double hi) {
+  if (compared.empty() || !(hi > lo)) return std::nullopt;
+  double sum = 0.0;
+  for (int m : compared) {
+    const auto found = std::find_if(curves.begin(), curves.end(), [&](const CurveAnalysis& c) { return c.ndim == m; });
+    if (found == curves.end()) return std::nullopt;
+    const std::vector<CurvePoint>& p = found->points;
+    if (!p.empty() && p.front().lnR <= lo) {
+      sum += (lnCAt(*found, hi) - lnCAt(*found, lo)) / (hi - lo);
+      continue;
+    }
+    // No pair as close as lo: C(lo) is below one pair, so the mean slope
+    // from lo up to where C reaches 0.5 is at least this.
+    double top = hi;
+    for (const CurvePoint& q : p) {
+      if (q.lnC <= std::log(0.5)) top = std::max(top, q.lnR);
+    }
+    sum += (lnCAt(*found, top) - lnCAt(*found, lo)) / (top - lo);
+  }
+  return sum / static_cast<double>(compared.size());
+}
+
+void rankSurrogates(SurrogateTest& test) {
+  test.rank = 0;
+  test.pValue.reset();
+  test.significant = false;
+  if (!test.data || test.count <= 0) return;
+  int atOrBelow = 0;
+  for (const std::optional<double>& s : test.statistics) {
+    // A surrogate without a value cannot be placed; it counts against the
+    // data, never for it.
+    if (!s || *s <= *test.data) ++atOrBelow;
+  }
+  test.rank = 1 + atOrBelow;
+  test.pValue = static_cast<double>(test.rank) / static_cast<double>(test.count + 1);
+  test.significant = *test.pValue <= kSignificance + 1e-12;
+}
+
+std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& range) {
+  if (range.low || !range.usableLow || !range.usableHigh || !(*range.usableHigh > *range.usableLow)) {
+    return std::nullopt;
+  }
+  // Above the noise scale the curves of a noisy deterministic series differ
+  // most from its surrogates; below it both count the noise.
+  if (range.noiseLnR && *range.noiseLnR < *range.usableHigh) {
+    return std::make_pair(std::max(*range.noiseLnR, *range.usableLow), *range.usableHigh);
+  }
+  return std::make_pair(*range.usableLow, *range.usableHigh);
+}
+
+std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
+  const std::vector<int> dims = sortedDims(options.dims);
+  const std::vector<int> top = topDimensions(dims);
+  const int w = options.theiler.value_or(1);
+  std::int64_t total = pairsOfPass(length, options.delay, dims, w) +
+                       pairsOfPass(length, options.delay, top, w) * std::max(options.surrogates, 0);
+  total += kSegments * pairsOfPass(length / kSegments, options.delay, dims, w);
+  return total;
+}
+
+SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& options) {
+  SeriesCheck check;
+  if (values.empty()) {
+    check.refusal = "the series is empty";
+    return check;
+  }
+  if (std::optional<std::string> refusal = CurveCounter::refusal(values.size())) {
+    check.refusal = std::move(refusal);
+    return check;
+  }
+  // A series that does not vary, or whose spread single precision cannot
+  // hold, has no distance scale: say so rather than describe its curves.
+  const auto [lowest, highest] = extremesOf(values);
+  if (lowest == highest) {
+    check.refusal = "the series has no spread: all " + std::to_string(values.size()) + " values are " +
+                    shortText(lowest);
+    return check;
+  }
+  if (!std::isfinite(highest - lowest)) {
+    check.refusal = "the values run from " + shortText(lowest) + " to " + shortText(highest) +
+                    ": their differences overflow the distance scale (single precision)";
+    return check;
+  }
+  const int theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
+  const int largest = *std::max_element(options.dims.begin(), options.dims.end());
+  if (lastPairedVector(static_cast<std::int32_t>(values.size()), largest, options.delay) < 2 + theiler) {
+    check.refusal = std::to_string(values.size()) + " values are too few for NDIM " + std::to_string(largest) +
+                    " with T = " + std::to_string(options.delay) +
+                    (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string());
+    return check;
+  }
+  check.theiler = theiler;
+  return check;
+}
+
+namespace {
+
+// The test against options.surrogates IAAFT surrogates of `values`, over
+// the data's common range or, without one, the fallback stretch; nothing
+// when a count was cancelled.
+std::optional<SurrogateTest> testAgainstSurrogates(std::span<const float> values, const SeriesOptions& options,
+                                                   const SeriesAnalysis& result, std::span<const int> compared,
+                                                   CurveCounter& engine, CountProgress* progress,
+                                                   AnalysisStage* stage) {
+  const int w = result.theiler;
+  SurrogateTest test;
+  test.count = options.surrogates;
+  if (result.range.low) {
+    test.low = result.range.low;
+    test.high = result.range.high;
+  } else if (const auto fallback = fallbackTestRange(result.range)) {
+    test.low = fallback->first;
+    test.high = fallback->second;
+    test.fallback = true;
+    // The mean slope over the whole usable stretch per compared
+    // dimension, and its least-squares rise with NDIM.
+    std::vector<double> ndims, perDim;
+    for (int m : compared) {
+      const int one[] = {m};
+      ndims.push_back(m);
+      perDim.push_back(
+          surrogateStatistic(result.curves, one, *result.range.usableLow, *result.range.usableHigh).value_or(NAN));
+    }
+    const LineFit fit = fitLine(ndims, perDim);
+    if (fit.spreadX > 0.0 && std::isfinite(fit.slope)) test.rise = fit.slope;
+  }
+  if (test.low) test.data = surrogateStatistic(result.curves, compared, *test.low, *test.high);
+  std::mt19937_64 generator(options.seed);
+  IaaftGenerator iaaft(values);
+  for (int s = 0; s < options.surrogates; ++s) {
+    if (stage) stage->set(AnalysisStage::kSurrogates, s + 1, options.surrogates);
+    // Drawing a surrogate of a long series takes a while; a count
+    // cancelled meanwhile would not start.
+    if (progress && progress->pass.cancel.load()) return std::nullopt;
+    const auto draw = [&] { return iaaft.next(generator); };
+    const std::vector<float> surrogate = options.takeSurrogate ? options.takeSurrogate(draw) : draw();
+    const std::vector<SeriesCurve> surrogateCounts = engine.curves(surrogate, options.delay, compared, w, progress);
+    if (surrogateCounts.size() != compared.size()) return std::nullopt;
+    std::vector<CurveAnalysis> curves = analyseCurves(surrogateCounts, options.analysis);
+    test.statistics.push_back(test.low ? surrogateStatistic(curves, compared, *test.low, *test.high)
+                                       : std::nullopt);
+    test.curves.push_back(std::move(curves));
+  }
+  rankSurrogates(test);
+  return test;
+}
+
+}  // namespace
+
+SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveCounter& engine,
+                             CountProgress* progress, AnalysisStage* stage) {
+  SeriesAnalysis result;
+  result.length = static_cast<long long>(values.size());
+  result.delay = options.delay;
+  result.theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
+  const int w = result.theiler;
+  const std::vector<int> dims = sortedDims(options.dims);
+  // A cancelled count gives no curves; every later count would be
+  // cancelled too, so the analysis ends at the first one.
+  const auto cancelled = [&result] {
+    result.verdict = "undetermined: the count was cancelled.";
+    return result;
+  };
+  const std::vector<SeriesCurve> counted = engine.curves(values, options.delay, dims, w, progress);
+  if (counted.size() != dims.size()) return cancelled();
+  result.curves = analyseCurves(counted, options.analysis);
+
+  // Statistical errors from K non-overlapping segments.
+  const std::size_t piece = values.size() / kSegments;
+  std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
+  for (int k = 0; k < kSegments; ++k) {
+    if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
+    const std::vector<SeriesCurve> curves = engine.curves(values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, dims, w, progress);
+    if (curves.size() != dims.size()) return cancelled();
+    for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
+  }
+
+  // The compared dimensions read over one common range above the noise.
+  const std::vector<int> compared = topDimensions(dims);
+  const std::size_t firstCompared = dims.size() - compared.size();
+  std::vector<double> comparedPairs;
+  for (std::size_t d = firstCompared; d < dims.size(); ++d) comparedPairs.push_back(static_cast<double>(counted[d].pairs));
+  result.range = findCommonRange(std::span<const CurveAnalysis>(result.curves).subspan(firstCompared), comparedPairs,
+                                 options.analysis.window, options.analysis.region);
+  if (result.range.low) {
+    for (std::size_t d = firstCompared; d < dims.size(); ++d) {
+      CurveAnalysis& a = result.curves[d];
+      a.estimate = estimateOverRange(a, *result.range.low, *result.range.high, static_cast<double>(counted[d].pairs),
+                                     options.analysis, result.range.noiseLnR);
+      a.note = a.estimate ? std::string() : "no estimate: flat over the common range";
+    }
+  }
+  std::vector<DimensionResult> results;
+  for (std::size_t d = 0; d < dims.size(); ++d) {
+    CurveAnalysis& a = result.curves[d];
+    if (a.estimate) addStatisticalError(*a.estimate, segmentPoints[d]);
+    results.push_back(DimensionResult{a.ndim, a.estimate ? &*a.estimate : nullptr});
+  }
+  result.convergence = judgeConvergence(results, result.length);
+  if (!result.range.low && result.convergence.compared.size() >= 2) {
+    result.convergence.kind = ConvergenceVerdict::Kind::noCommonRange;
+    result.convergence.rangeReason = "over " + nameDims(result.convergence.compared) + " " + result.range.reason;
+  }
+  result.stationarity = checkStationarity(values);
+
+  if (options.surrogates > 0) {
+    std::optional<SurrogateTest> test =
+        testAgainstSurrogates(values, options, result, compared, engine, progress, stage);
+    if (!test) return cancelled();
+    result.surrogates = std::move(test);
+  }
+  result.conclusion = conclude(result.convergence, result.surrogates, &result.stationarity, &result.range);
+  result.lowDimensional = result.conclusion == Conclusion::lowDimensional;
+  result.verdict = verdictSentence(result.conclusion, result.convergence, result.surrogates, &result.stationarity,
+                                   &result.range, result.theiler);
+  return result;
+}
+
+Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
+                    const StationarityCheck* stationarity, const CommonRange* range) {
+  using Kind = ConvergenceVerdict::Kind;
+  if (stationarity != nullptr && !stationarity->ok) return Conclusion::undetermined;
+  if (range != nullptr && range->noiseEverywhere) return Conclusion::notLowDimensional;
+  // D rising with NDIM as fast as noise does over the range: no plateau.
+  if (convergence.kind == Kind::trend && convergence.trend > kNoiseRise) return Conclusion::notLowDimensional;
+  // Not significant: evidence against only when the test could have been.
+  const bool adequate = surrogates && surrogates->pValue &&
+                        static_cast<double>(1) / (surrogates->count + 1) <= kSignificance + 1e-12;
+  if (!convergence.converged()) {
+    // No common range, but over the stretch every series has the data's
+    // curves are those of linear stochastic surrogates: what such a series
+    // (AR noise, say) shows, and positive evidence against low dimension.
+    // Below the surrogates there (noise on a deterministic series), D is
+    // hidden, not absent.
+    if (convergence.kind == Kind::noCommonRange && adequate && surrogates->fallback && !surrogates->significant &&
+        surrogates->rise && *surrogates->rise > 0.5 * kNoiseRise) {
+      return Conclusion::notLowDimensional;
+    }
+    return Conclusion::undetermined;
+  }
+  if (!surrogates || !surrogates->pValue) return Conclusion::undetermined;
+  if (surrogates->significant) return Conclusion::lowDimensional;
+  if (adequate) return Conclusion::notLowDimensional;
+  return Conclusion::undetermined;
+}
+
+std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
+                            const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
+                            const CommonRange* range, int theiler) {
+  using Kind = ConvergenceVerdict::Kind;
+  const auto withoutStop = [](std::string s) {
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  };
+  const std::string noise = range != nullptr && range->noiseLnR
+                                ? " above the noise scale ln r = " + fixedText(*range->noiseLnR, 2)
+                                : std::string();
+  std::string test;
+  if (surrogates && surrogates->pValue) {
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const std::optional<double>& s : surrogates->statistics) {
+      if (s) lo = std::min(lo, *s), hi = std::max(hi, *s);
+    }
+    const std::string statistic =
+        surrogates->fallback && surrogates->low
+            ? "the mean slope of ln C over ln r = " + fixedText(*surrogates->low, 2) + " to " +
+                  fixedText(*surrogates->high, 2) + " is " + fixedText(*surrogates->data) + " and"
+            : "D = " + fixedText(*surrogates->data);
+    test = statistic + " ranks " + std::to_string(surrogates->rank) + " of " +
+           std::to_string(surrogates->count + 1) + " among " + std::to_string(surrogates->count) +
+           " IAAFT surrogates (theirs " + (lo <= hi ? fixedText(lo) + " to " + fixedText(hi) : std::string("none")) +
+           " over the same range), p = " + fixedText(*surrogates->pValue, 3);
+  }
+  switch (conclusion) {
+    case Conclusion::lowDimensional:
+      return "low-dimensional: D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
+             " over " + nameDims(convergence.compared) + noise + "; " + test + ", significant at " +
+             fixedText(100.0 * kSignificance, 0) + " %.";
+    case Conclusion::notLowDimensional:
+      if (range != nullptr && range->noiseEverywhere) {
+        return "not low-dimensional: " + range->reason +
+               ", as noise does: no scale shows a dimension that stays below the embedding dimension.";
+      }
+      if (convergence.kind == Kind::trend) {
+        return "not low-dimensional: " + withoutStop(convergenceStatement(convergence)) +
+               ", rising with NDIM as noise does.";
+      }
+      if (surrogates && surrogates->fallback) {
+        return "not low-dimensional: the curves are indistinguishable from linear stochastic surrogates; no common range (" +
+               convergence.rangeReason + "), and over the stretch every series has " + test +
+               ", while it rises with NDIM by " + fixedText(surrogates->rise.value_or(0.0), 2) +
+               " per dimension over the usable stretch, so nothing tells the series from linearly correlated noise "
+               "with its spectrum and distribution.";
+      }
+      return "not low-dimensional: D = " + fixedText(*convergence.value) + " +- " +
+             fixedText(convergence.uncertainty) + " over " + nameDims(convergence.compared) + noise +
+             " does not lie below the surrogates: " + test +
+             ", so the curves do not tell the series from linearly correlated noise with its spectrum and "
+             "distribution.";
+    case Conclusion::undetermined:
+      break;
+  }
+  if (stationarity != nullptr && !stationarity->ok) {
+    return "undetermined: the series is " + stationarity->note +
+           "; the correlation sum and the IAAFT surrogates assume a stationary series: analyse a stationary "
+           "stretch, or the increments.";
+  }
+  if (!convergence.converged()) {
+    std::string advice;
+    switch (convergence.kind) {
+      case Kind::tooFewDimensions:
+        advice = "give more embedding dimensions";
+        break;
+      case Kind::noCommonRange:
+        advice = range != nullptr && range->noiseLnR
+                     ? "noise dominates below ln r = " + fixedText(*range->noiseLnR, 2) +
+                           ": more values or less noise would leave a wider range above it"
+                     : "more values would widen the usable range";
+        break;
+      case Kind::missingEstimate:
+      case Kind::eckmannRuelle:
+        advice = "more values would decide it";
+        break;
+      case Kind::tooHigh:
+        advice = "embedding dimensions beyond twice D would decide it";
+        break;
+      case Kind::trend:
+      case Kind::changingBelow:
+        advice = "more values, a larger --theiler than " + std::to_string(theiler) +
+                 " or a different delay would decide whether the plateau settles";
+        break;
+      case Kind::converged:
+        break;
+    }
+    // A fallback test that finds the data below the surrogates: not linear
+    // noise, yet no D to give. Among them with a mean slope that hardly
+    // rises with NDIM: surrogates of a nearly periodic series look as
+    // low-dimensional as it does, and the test cannot tell.
+    std::string below;
+    if (surrogates && surrogates->fallback && surrogates->pValue) {
+      if (surrogates->significant) {
+        below = "; " + test + ", below them, so not linear noise";
+      } else if (static_cast<double>(1) / (surrogates->count + 1) > kSignificance + 1e-12) {
+        below = "; " + test + ", a test too small to reach p <= " + fixedText(kSignificance, 2) +
+                " (that needs at least 19 surrogates)";
+      } else {
+        below = "; " + test + ", but the mean slope rises by only " + fixedText(surrogates->rise.value_or(0.0), 2) +
+                " per dimension over the usable stretch, so the surrogates look as low-dimensional as the data (as "
+                "those of a nearly periodic series do) and the test cannot tell";
+      }
+    }
+    return "undetermined: " + withoutStop(convergenceStatement(convergence)) + noise + below + "; " + advice + ".";
+  }
+  const std::string value = "D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
+                            " over " + nameDims(convergence.compared) + noise;
+  if (!surrogates) {
+    return "undetermined: " + value + ", not tested against surrogates: run --surrogates 19 or more to decide it.";
+  }
+  if (!surrogates->pValue) {
+    return "undetermined: " + value + ", but the surrogate test has no value of the data to compare.";
+  }
+  return "undetermined: " + value + "; " + test + ": with " + std::to_string(surrogates->count) +
+         " surrogates the test is too small to reach p <= " + fixedText(kSignificance, 2) +
+         " (that needs at least 19): run more surrogates to decide it.";
+}
+
+}  // namespace corrsum::report

@@ -1,0 +1,205 @@
+// The whole analysis of a series: its curves, their estimates with errors
+// from segments of the series, convergence, and the test against
+// surrogates.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/analysis/common_range.h"
+#include "report/analysis/convergence.h"
+#include "report/analysis/dimension_estimate.h"
+#include "report/analysis/series_checks.h"
+#include "report/analysis/series_curves.h"
+
+namespace corrsum::report {
+
+/// 19 surrogates: the data's value below all of them happens by chance
+/// with probability 1 / 20, a one-sided test at 5 %.
+inline constexpr int kDefaultSurrogates = 19;
+/// The level of the surrogate test; p <= 0.05 needs at least 19 surrogates.
+inline constexpr double kSignificance = 0.05;
+/// Segments for the statistical error: four pieces of N / 4.
+inline constexpr int kSegments = 4;
+
+/// The stage of an analysis, set by the analysis as it moves on and read
+/// by the display's thread.
+struct AnalysisStage {
+  enum Kind : int { kCurves = 0, kSegments = 1, kSurrogates = 2 };
+  std::atomic<int> kind{kCurves};
+  /// The segment or surrogate being counted, from 1, and how many there are.
+  std::atomic<int> index{0};
+  std::atomic<int> count{0};
+
+  void set(Kind k, int i = 0, int n = 0) {
+    index.store(i);
+    count.store(n);
+    kind.store(k);
+  }
+};
+
+struct SeriesOptions {
+  int delay = 1;
+  /// Pairs of delay vectors whose indices differ by this or less are left
+  /// out; nothing: defaultTheilerWindow of the series.
+  std::optional<int> theiler;
+  std::vector<int> dims;
+  int surrogates = kDefaultSurrogates;
+  std::uint64_t seed = 1;
+  AnalysisOptions analysis;
+  /// When set, gives each surrogate in place of drawing it here: it is
+  /// handed the draw (the next surrogate of the seeded generator) and
+  /// returns the values to count. Processes that share the work draw on one
+  /// of them and count its surrogates, whatever their own FFT plans give.
+  std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
+};
+
+/// The surrogate test. The statistic is the mean over the compared (top)
+/// dimensions of the slope of ln C across the data's common range [lo, hi]
+/// of ln r, (ln C(hi) - ln C(lo)) / (hi - lo), formed the same way for the
+/// data and every surrogate, so that each has a value whenever the data's
+/// range exists: ln C is interpolated between a curve's points. A curve
+/// with no pair as close as lo (the sparse bottom of a surrogate in a high
+/// dimension) gets the lower bound of its mean slope from lo, where C is
+/// below half a pair, up to where C reaches 0.5 (or hi, when higher),
+/// rather than no value. One-sided: the data's rank among the K + 1
+/// values counts the surrogates at or below it, rank = 1 + that count, and
+/// p = rank / (K + 1); significant when p <= kSignificance. With D = 1.2
+/// against 19 surrogates all above: rank 1, p = 0.05, significant; against
+/// 5: p = 1/6, never significant.
+struct SurrogateTest {
+  int count = 0;
+  /// The stretch of ln r the statistic was formed over: the common range,
+  /// or, without one, the fallback stretch (see fallbackTestRange).
+  std::optional<double> low, high;
+  /// True when [low, high] is the fallback stretch, not a common range: the
+  /// statistic is then the mean slope of ln C there, not an estimate of D.
+  bool fallback = false;
+  /// With the fallback stretch: how much the data's mean slope of ln C over
+  /// the whole usable stretch grows per added dimension (least squares over
+  /// the compared dimensions). Linear noise's grows clearly; a nearly
+  /// periodic series, whose surrogates stay nearly periodic, hardly grows,
+  /// and the test then cannot tell low dimension from linear noise.
+  std::optional<double> rise;
+  std::optional<double> data;
+  std::vector<std::optional<double>> statistics;
+  int rank = 0;
+  std::optional<double> pValue;
+  bool significant = false;
+  /// Per surrogate, per compared dimension (NDIM order): its local slopes,
+  /// for the figure. Surrogates are counted in the compared dimensions only,
+  /// all the statistic needs.
+  std::vector<std::vector<CurveAnalysis>> curves;
+};
+
+/// Fills rank, pValue and significant of `test` from its data and
+/// statistics (see SurrogateTest); a missing data value leaves them unset.
+void rankSurrogates(SurrogateTest& test);
+
+/// What the data can tell.
+enum class Conclusion { lowDimensional, notLowDimensional, undetermined };
+
+/// "low_dimensional", "not_low_dimensional" or "undetermined".
+std::string conclusionName(Conclusion conclusion);
+
+struct SeriesAnalysis {
+  long long length = 0;
+  int delay = 1;
+  /// Pairs of delay vectors whose indices differ by this or less are left
+  /// out of every curve.
+  int theiler = 0;
+  /// The data's curves in increasing NDIM; the compared dimensions'
+  /// estimates are read over the common range when there is one.
+  std::vector<CurveAnalysis> curves;
+  /// The noise scale and the common range of the compared dimensions.
+  CommonRange range;
+  ConvergenceVerdict convergence;
+  std::optional<SurrogateTest> surrogates;
+  StationarityCheck stationarity;
+  Conclusion conclusion = Conclusion::undetermined;
+  /// conclusion == lowDimensional.
+  bool lowDimensional = false;
+  /// One sentence: the conclusion, why, and what would decide it when the
+  /// data cannot.
+  std::string verdict;
+};
+
+/// The statistic of the surrogate test for one set of curves (see
+/// SurrogateTest) over the dimensions `compared` and ln r in [lo, hi];
+/// nothing when a compared dimension has no curve or hi <= lo.
+std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
+                                         double lo, double hi);
+
+/// The stretch of ln r for the surrogate test when the compared
+/// dimensions have no common range: the part of their usable stretch above
+/// the noise scale when some is left, else the whole usable stretch; every
+/// series has a value there (see SurrogateTest), so a linear stochastic
+/// series can still be told apart from, or found alike to, its surrogates.
+/// Nothing when there is a common range or no usable stretch. For example
+/// usable -2 .. 1 with noise up to 0.5 gives 0.5 .. 1; with noise up to 1
+/// (the top), -2 .. 1.
+std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& range);
+
+/// A series checked before its analysis: the Theiler window the analysis
+/// will use, or why the series cannot be analysed.
+struct SeriesCheck {
+  /// The refusal in words, without a program's or a file's name: "the
+  /// series has no spread: all 2000 values are 1.5", "3 values are too few
+  /// for NDIM 3 with T = 1 and a Theiler window of 1"; nothing when the
+  /// series can be analysed.
+  std::optional<std::string> refusal;
+  /// options.theiler, or defaultTheilerWindow of the series; set only when
+  /// refusal is nothing.
+  int theiler = 0;
+};
+
+/// The checks every route makes before analyseSeries, in this order: some
+/// values, a length the engine takes (CurveCounter::refusal), some spread
+/// (not every value equal), a spread that single precision holds (max -
+/// min finite), and at least one pair of delay vectors of the largest of
+/// options.dims (at least one) at delay options.delay (at least 1) more
+/// than the Theiler window apart. Values are finite.
+SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& options);
+
+/// All pairs that analyseSeries counts for a series of `length` values,
+/// for a progress display.
+std::int64_t pairsToCount(long long length, const SeriesOptions& options);
+
+/// Analyses `values` (at most CurveCounter's capacity). The surrogates are
+/// drawn from one std::mt19937_64 seeded with options.seed, one after the
+/// other, so the result depends on the seed only, never on the threads.
+/// `stage`, when given, follows the stages for a progress display.
+SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveCounter& engine,
+                             CountProgress* progress = nullptr, AnalysisStage* stage = nullptr);
+
+/// The conclusion from what the analysis found (see README): stationarity
+/// first (a drifting series is undetermined), then slopes that rise with
+/// NDIM at every scale (not low-dimensional), then convergence, then the
+/// surrogate test (low-dimensional only at p <= kSignificance, which needs
+/// 19 surrogates; not low-dimensional when an adequate test finds D not
+/// below the surrogates). Without a common range the test over the
+/// fallback stretch still decides one way: an adequate test that finds the
+/// data not below the surrogates, with a mean slope that rises with NDIM by
+/// more than kNoiseRise / 2 per dimension (SurrogateTest::rise), makes the
+/// series not low-dimensional (its curves are those of linear stochastic
+/// surrogates, which fill the embedding); below them, or with a mean slope
+/// that does not rise (a noisy sine: its surrogates are as periodic as it
+/// is), the series stays undetermined.
+/// `stationarity` and `range` may be null (curve files).
+Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
+                    const StationarityCheck* stationarity, const CommonRange* range);
+
+/// The verdict in words for `conclusion`: "low-dimensional: ...", "not
+/// low-dimensional: ..." or "undetermined: ...", saying what would decide
+/// it when the data cannot.
+std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
+                            const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
+                            const CommonRange* range, int theiler);
+
+}  // namespace corrsum::report

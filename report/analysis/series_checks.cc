@@ -1,0 +1,87 @@
+#include "report/analysis/series_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "report/analysis/number_text.h"
+
+namespace corrsum::report {
+
+int defaultTheilerWindow(std::span<const float> values) {
+  const std::size_t n = values.size();
+  const int largest = std::max(1, static_cast<int>(n / 10));
+  if (n < 3) return 1;
+  double mean = 0.0;
+  for (float v : values) mean += v;
+  mean /= static_cast<double>(n);
+  std::vector<double> x(n);
+  double variance = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = values[i] - mean;
+    variance += x[i] * x[i];
+  }
+  if (!(variance > 0.0)) return 1;
+  const double threshold = std::exp(-1.0);
+  for (int lag = 1; lag <= largest; ++lag) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i + static_cast<std::size_t>(lag) < n; ++i) sum += x[i] * x[i + static_cast<std::size_t>(lag)];
+    if (sum / variance < threshold) return lag;
+  }
+  return largest;
+}
+
+StationarityCheck checkStationarity(std::span<const float> values) {
+  StationarityCheck check;
+  const std::size_t n = values.size();
+  if (n < 2 * kStationaritySegments) {
+    check.note = "too short to check";
+    return check;
+  }
+  double mean = 0.0;
+  for (float v : values) mean += v;
+  mean /= static_cast<double>(n);
+  double total = 0.0;
+  for (float v : values) total += (v - mean) * (v - mean);
+  if (!(total > 0.0)) {
+    check.note = "the series does not vary";
+    return check;
+  }
+  const std::size_t piece = n / kStationaritySegments;
+  double between = 0.0, smallest = HUGE_VAL, largest = 0.0;
+  for (int k = 0; k < kStationaritySegments; ++k) {
+    const std::span<const float> s = values.subspan(static_cast<std::size_t>(k) * piece, piece);
+    double m = 0.0;
+    for (float v : s) m += v;
+    m /= static_cast<double>(piece);
+    double var = 0.0;
+    for (float v : s) var += (v - m) * (v - m);
+    var /= static_cast<double>(piece);
+    between += static_cast<double>(piece) * (m - mean) * (m - mean);
+    smallest = std::min(smallest, var);
+    largest = std::max(largest, var);
+  }
+  check.meanDriftShare = between / total;
+  check.varianceRatio = smallest > 0.0 ? largest / smallest : HUGE_VAL;
+  const double jump = static_cast<double>(values[n - 1]) - values[0];
+  const double slopeJump = (static_cast<double>(values[n - 1]) - values[n - 2]) -
+                           (static_cast<double>(values[1]) - values[0]);
+  check.endMismatch = (jump * jump + slopeJump * slopeJump) / total;
+  const std::string measured = "the means of " + std::to_string(kStationaritySegments) + " segments carry " +
+                               fixedText(100.0 * check.meanDriftShare, 0) + " % of the variance, their variances differ by a factor " +
+                               (std::isfinite(check.varianceRatio) ? fixedText(check.varianceRatio, 1) : std::string("beyond any")) +
+                               ", the end points mismatch by " + fixedText(100.0 * check.endMismatch, 2) + " %";
+  if (check.meanDriftShare > kMeanDriftShare) {
+    check.ok = false;
+    check.note = "not stationary: the mean drifts (" + measured + ")";
+  } else if (!(check.varianceRatio <= kVarianceRatio)) {
+    check.ok = false;
+    check.note = "not stationary: the variance drifts (" + measured + ")";
+  } else {
+    check.note = "stationary as far as checked (" + measured + ")";
+  }
+  return check;
+}
+
+}  // namespace corrsum::report

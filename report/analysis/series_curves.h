@@ -1,0 +1,137 @@
+// The curves of a series computed in-process by the project's own engine:
+// the very rows that corrsum writes for the same series, delay and
+// dimensions with the distance scale left unwidened.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/correlation_curve.h"
+#include "engine/fast_pair_counter.h"
+#include "engine/pair_histogram.h"
+#include "report/analysis/curve_point.h"
+
+namespace corrsum::report {
+
+/// One dimension's curve: every row corrsum would write, in its order
+/// (rows of bins visited twice appear twice), and the exact pair count.
+struct SeriesCurve {
+  int ndim = 0;
+  PairCount pairs = 0;
+  std::vector<CurveRow> rows;
+
+  /// The rows as points, each repeated row kept once and the rows that are
+  /// not finite left out.
+  std::vector<CurvePoint> points() const;
+};
+
+/// Pairs counted so far, for a progress display on another thread: the
+/// pairs of the passes done (each weighed by pairsOfPass) and the fraction
+/// of the running pass that the counter reports.
+struct CountProgress {
+  std::atomic<std::int64_t> pairsDone{0};
+  std::atomic<std::int64_t> passPairs{0};
+  PassProgress pass;
+
+  /// pairsDone plus the running pass's share of passPairs.
+  double pairsCounted() const;
+  /// Asks the running count (and every later one, until cleared) to stop:
+  /// CurveCounter::curves then returns no curves and lastEnd() says so.
+  /// Safe from any thread; a signal handler may store to pass.cancel.
+  void cancel() { pass.cancel.store(true); }
+};
+
+/// The pairs one pass over `count` values with delay `t` and Theiler window
+/// `theiler` counts: those of the smallest dimension, which the pass walks
+/// (see FastPairCounter).
+std::int64_t pairsOfPass(std::int64_t count, int t, std::span<const int> dims, int theiler = 0);
+
+/// Sums the cell counts of every participant of a shared count in place
+/// (an MPI_Allreduce over the ranks, say); false when that failed.
+using CellReducer = std::function<bool(std::span<std::int64_t>)>;
+
+/// How the last call of CurveCounter::curves ended.
+enum class PassEnd { complete, cancelled, reductionFailed };
+
+/// The longest series the engine indexes (32-bit positions, one spare).
+inline constexpr std::int64_t kLongestSeries = 2147483646;
+
+/// Computes curves with one counter whose threads and tables are reused.
+///
+/// A count may be shared among several participants (MPI ranks, say): each
+/// counts share `share` of `parts` of every pass's lags (balanced by pairs,
+/// see PassShare) into raw 64-bit cell counts, and the participants' cells
+/// summed element by element are exactly those of the whole pass, so that
+/// curvesFromCells gives every participant the very curves a single
+/// process computes. With 2 parts, 1000 values, T 1 and dims {2}, the pass
+/// has 998 * 997 / 2 = 497503 pairs over lags 1 .. 997; share 0 takes lags
+/// 1 .. 293 (249343 pairs, the first to reach 497503 / 2) and share 1 the
+/// remaining 248160.
+///
+/// An engine built with a share and a reducer does this inside curves, so
+/// the same analysis runs unchanged on every participant: each pass counts
+/// its share, hands the cells to `reduce`, and builds the curves from the
+/// sums. With parts 1 and no reducer it is the plain single-process engine.
+class CurveCounter {
+ public:
+  /// threads 0: one per available core. share and parts as at PassShare
+  /// (an invalid pair makes every count fail as cancelled); `reduce`, when
+  /// given, is called once per pass on every participant, also when the
+  /// count was cancelled (its collective must stay matched), and its
+  /// failure ends the pass with PassEnd::reductionFailed.
+  explicit CurveCounter(int threads = 0, int share = 0, int parts = 1, CellReducer reduce = {});
+  ~CurveCounter();
+  CurveCounter(const CurveCounter&) = delete;
+  CurveCounter& operator=(const CurveCounter&) = delete;
+
+  /// Why a series of `count` values cannot be counted, or nothing: the
+  /// engine indexes values with 32 bits.
+  static std::optional<std::string> refusal(std::size_t count);
+
+  /// The curves of `values` for every dimension of `dims` (each at least
+  /// 1), delay `t` (at least 1), range flag 0, in the order of `dims`; all
+  /// counted in one pass. `progress`, when given, follows the pass and then
+  /// gains its pairs.
+  /// Needs refusal(values.size()) to be nothing.
+  /// Every pair of vectors whose indices differ by `theiler` (>= 0) or less
+  /// is left out, and each curve's pairs are the remaining ones
+  /// (pairsOf(L, theiler)); the overload without it takes 0, every pair.
+  /// Returns no curves when the count was cancelled through `progress` or
+  /// the reduction failed; lastEnd() tells which.
+  std::vector<SeriesCurve> curves(std::span<const float> values, int t, std::span<const int> dims,
+                                  CountProgress* progress = nullptr);
+  std::vector<SeriesCurve> curves(std::span<const float> values, int t, std::span<const int> dims, int theiler,
+                                  CountProgress* progress = nullptr);
+
+  /// How the last curves call ended.
+  PassEnd lastEnd() const { return lastEnd_; }
+
+  /// The raw cell counts (cellCountsSize(dims.size()) entries, dimension-
+  /// major in the order of `dims`) of share `share` of `parts` of the pass
+  /// that curves(values, t, dims, theiler) counts; nothing when cancelled
+  /// or `share` is not one of `parts`. Ignores the engine's own share and
+  /// reducer.
+  std::optional<std::vector<std::int64_t>> cellCounts(std::span<const float> values, int t, std::span<const int> dims,
+                                                      int theiler, int share, int parts,
+                                                      CountProgress* progress = nullptr);
+
+  /// The curves from the cell counts of a whole pass (the element-wise sum
+  /// of every share's cellCounts): byte for byte those curves(values, t,
+  /// dims, theiler) returns. Needs cellCountsSize(dims.size()) cells.
+  static std::vector<SeriesCurve> curvesFromCells(std::span<const float> values, int t, std::span<const int> dims,
+                                                  int theiler, std::span<const std::int64_t> cells);
+
+ private:
+  std::unique_ptr<FastPairCounter> counter_;
+  PassShare share_;
+  CellReducer reduce_;
+  PassEnd lastEnd_ = PassEnd::complete;
+};
+
+}  // namespace corrsum::report

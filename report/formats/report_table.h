@@ -1,0 +1,51 @@
+// What the report prints: the table of the dimensions with the verdict in
+// words, or the same as one JSON object.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "report/analysis/convergence.h"
+#include "report/analysis/dimension_estimate.h"
+#include "report/analysis/series_analysis.h"
+
+namespace corrsum::report {
+
+/// Everything a report states, in either mode. `curves` in increasing NDIM;
+/// `files` holds each curve's file in curve-file mode (empty in series mode).
+struct ReportContent {
+  std::string title;  ///< "henon.tms: N = 5000, T = 1" or the curve files' line
+  std::span<const CurveAnalysis> curves;
+  std::span<const std::string> files;
+  const ConvergenceVerdict* convergence = nullptr;
+  const std::optional<SurrogateTest>* surrogates = nullptr;
+  bool lowDimensional = false;
+  Conclusion conclusion = Conclusion::undetermined;
+  std::string verdict;
+  /// The noise scale and common range, and the stationarity check (series
+  /// mode), or null.
+  const CommonRange* range = nullptr;
+  const StationarityCheck* stationarity = nullptr;
+  /// The series length, delay and Theiler window behind the curves, when
+  /// known.
+  std::optional<long long> length;
+  std::optional<int> delay;
+  std::optional<int> theiler;
+};
+
+/// The content of a series analysis's report under `title`.
+ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title);
+
+/// The note of one dimension in words: why it has no region, or the
+/// makeup of its uncertainty and whether its local slopes drift.
+std::string dimensionNote(const CurveAnalysis& curve);
+
+/// The table: the title, a header, one row per dimension in NDIM order
+/// ("   2   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01   1.209  0.061  note"),
+/// then the scales (Theiler window, noise scale, common range; when known),
+/// the stationarity (series mode), the convergence, the surrogates and the
+/// verdict, each on a line of its own; LF line ends.
+std::string formatReportTable(const ReportContent& content);
+
+}  // namespace corrsum::report
