@@ -72,22 +72,22 @@ PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options) {
 }
 
 // What both modes end with: the table or the JSON, then the figure.
-int printAndDraw(const ReportArguments& a, const ReportContent& content, bool writesFigure, std::string& out,
+int printAndDraw(const ReportArguments& arguments, const ReportContent& content, bool writesFigure, std::string& out,
                  std::string& err) {
-  out += a.json ? formatReportJson(content, JsonOptions{a.curves}) : formatReportTable(content);
-  if (a.plotPath.empty() || !writesFigure) return kExitReported;
-  const PlotInput plot = plotOf(content, a.analysis);
-  return writeFigure(a.plotPath, renderPlot(plot, *figureFormatOf(a.plotPath)), a.force, err) ? kExitReported
+  out += arguments.json ? formatReportJson(content, JsonOptions{arguments.curves}) : formatReportTable(content);
+  if (arguments.plotPath.empty() || !writesFigure) return kExitReported;
+  const PlotInput plot = plotOf(content, arguments.analysis);
+  return writeFigure(arguments.plotPath, renderPlot(plot, *figureFormatOf(arguments.plotPath)), arguments.force, err) ? kExitReported
                                                                                                 : kExitBadInput;
 }
 
-int reportSeries(const ReportArguments& a, std::string& out, std::string& err, int progressFd,
+int reportSeries(const ReportArguments& arguments, std::string& out, std::string& err, int progressFd,
                  const SharedRun& shared) {
-  const SeriesReadOptions readOptions{a.points, a.column};
+  const SeriesReadOptions readOptions{arguments.points, arguments.column};
   const SeriesFile read =
-      shared.readSeries ? shared.readSeries(a.seriesPath, readOptions) : readSeriesFile(a.seriesPath, readOptions);
+      shared.readSeries ? shared.readSeries(arguments.seriesPath, readOptions) : readSeriesFile(arguments.seriesPath, readOptions);
   if (!read.series.header.empty()) {
-    err += std::string(kProgram) + a.seriesPath + ": line " + std::to_string(read.series.headerLine) +
+    err += std::string(kProgram) + arguments.seriesPath + ": line " + std::to_string(read.series.headerLine) +
            " is a header: " + quotedForMessage(read.series.header) + "\n";
   }
   if (!read.error.empty()) {
@@ -95,18 +95,18 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
     return kExitBadInput;
   }
   const SeriesReadResult& series = read.series;
-  SeriesOptions options = seriesOptionsOf(a);
+  SeriesOptions options = seriesOptionsOf(arguments);
   const SeriesCheck check = checkSeries(series.values, options);
   if (check.refusal) {
-    err += std::string(kProgram) + a.seriesPath + ": " + *check.refusal + "\n";
+    err += std::string(kProgram) + arguments.seriesPath + ": " + *check.refusal + "\n";
     return kExitBadInput;
   }
   const int theiler = check.theiler;
-  const int largest = a.dims.back();
+  const int largest = arguments.dims.back();
   options.theiler = theiler;
   options.takeSurrogate = shared.takeSurrogate;
   const std::unique_ptr<CurveCounter> engine =
-      shared.makeEngine ? shared.makeEngine(a.threads) : std::make_unique<CurveCounter>(a.threads);
+      shared.makeEngine ? shared.makeEngine(arguments.threads) : std::make_unique<CurveCounter>(arguments.threads);
   CountProgress progress;
   AnalysisStage stage;
   SeriesAnalysis analysis;
@@ -121,33 +121,33 @@ int reportSeries(const ReportArguments& a, std::string& out, std::string& err, i
   }
 
   const ReportContent content = seriesReportContent(
-      analysis, baseName(a.seriesPath) + ": N = " + std::to_string(analysis.length) +
+      analysis, baseName(arguments.seriesPath) + ": N = " + std::to_string(analysis.length) +
                     ", T = " + std::to_string(analysis.delay));
-  if (const int status = printAndDraw(a, content, shared.writesFigure, out, err); status != kExitReported) {
+  if (const int status = printAndDraw(arguments, content, shared.writesFigure, out, err); status != kExitReported) {
     return status;
   }
-  if (!a.stpPath.empty() && shared.writesFigure) {
+  if (!arguments.stpPath.empty() && shared.writesFigure) {
     SpaceTimePlotInput stp;
     stp.title = content.title + ", NDIM " + std::to_string(largest) + ": space-time separation";
     std::string why;
-    std::optional<SpaceTimeSeparation> separation = spaceTimeSeparation(series.values, largest, *a.delay, why);
+    std::optional<SpaceTimeSeparation> separation = spaceTimeSeparation(series.values, largest, *arguments.delay, why);
     if (!separation) {
-      err += std::string(kProgram) + a.seriesPath + ": " + why + "\n";
+      err += std::string(kProgram) + arguments.seriesPath + ": " + why + "\n";
       return kExitBadInput;
     }
     stp.separation = std::move(*separation);
     stp.theilerWindow = theiler;
-    if (!writeFigure(a.stpPath, renderSpaceTimePlot(stp, *figureFormatOf(a.stpPath)), a.force, err)) {
+    if (!writeFigure(arguments.stpPath, renderSpaceTimePlot(stp, *figureFormatOf(arguments.stpPath)), arguments.force, err)) {
       return kExitBadInput;
     }
   }
   return kExitReported;
 }
 
-int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& err) {
+int reportCurveFiles(const ReportArguments& arguments, std::string& out, std::string& err) {
   std::vector<CurveReadResult> curves;
   bool allRead = true;
-  for (const std::string& file : a.files) {
+  for (const std::string& file : arguments.files) {
     CurveFile read = readCurveFile(file);
     CurveReadResult curve = std::move(read.curve);
     if (!read.error.empty()) {
@@ -162,10 +162,10 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   if (!allRead) return kExitBadInput;
 
   // NDIM order, whatever the order of the files.
-  std::vector<std::size_t> order(a.files.size());
+  std::vector<std::size_t> order(arguments.files.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   // The dimensions are distinct (the command line sees to it).
-  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return a.dims[x] < a.dims[y]; });
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return arguments.dims[x] < arguments.dims[y]; });
 
   std::vector<CurveAnalysis> analyses;
   std::vector<std::string> files;
@@ -174,21 +174,21 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
     // The exact pair count when the series length and T are known, else
     // the count guessed from the curve's smallest steps.
     double pairs = estimatePairCount(curves[i].points);
-    if (a.points && *a.points <= INT32_MAX) {
-      pairs = static_cast<double>(pairsOfCurve(*a.points, a.dims[i], *a.delay));
+    if (arguments.points && *arguments.points <= INT32_MAX) {
+      pairs = static_cast<double>(pairsOfCurve(*arguments.points, arguments.dims[i], *arguments.delay));
     }
-    CurveAnalysis analysis = analyseCurve(curves[i].points, pairs, a.analysis);
-    analysis.ndim = a.dims[i];
+    CurveAnalysis analysis = analyseCurve(curves[i].points, pairs, arguments.analysis);
+    analysis.ndim = arguments.dims[i];
     analyses.push_back(std::move(analysis));
-    files.push_back(a.files[i]);
+    files.push_back(arguments.files[i]);
   }
   for (const CurveAnalysis& analysis : analyses) {
     results.push_back(DimensionResult{analysis.ndim, analysis.estimate ? &*analysis.estimate : nullptr});
   }
-  const ConvergenceVerdict verdict = judgeConvergence(results, a.points);
+  const ConvergenceVerdict verdict = judgeConvergence(results, arguments.points);
   const std::optional<SurrogateTest> noSurrogates;
   ReportContent content;
-  content.title = "curve files" + (a.points ? ": N = " + std::to_string(*a.points) + ", T = " + std::to_string(*a.delay)
+  content.title = "curve files" + (arguments.points ? ": N = " + std::to_string(*arguments.points) + ", T = " + std::to_string(*arguments.delay)
                                            : std::string(" (pair counts guessed from the curves: give --points and --delay)"));
   content.curves = analyses;
   content.files = files;
@@ -196,12 +196,12 @@ int reportCurveFiles(const ReportArguments& a, std::string& out, std::string& er
   content.surrogates = &noSurrogates;
   content.conclusion = conclude(verdict, noSurrogates, nullptr, nullptr);
   content.verdict = verdictSentence(content.conclusion, verdict, noSurrogates, nullptr, nullptr, 0);
-  if (a.points) {
-    content.length = *a.points;
-    content.delay = *a.delay;
+  if (arguments.points) {
+    content.length = *arguments.points;
+    content.delay = *arguments.delay;
     content.theiler = 0;
   }
-  return printAndDraw(a, content, true, out, err);
+  return printAndDraw(arguments, content, true, out, err);
 }
 
 }  // namespace
@@ -217,19 +217,19 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
     err += std::string(kProgram) + parsed.error + "\nRun with --help for more information.\n";
     return kExitUsage;
   }
-  const ReportArguments& a = *parsed.arguments;
+  const ReportArguments& arguments = *parsed.arguments;
   // Refused before any work: corrsum never overwrites a file, nor does its
   // report unless told to, and never one of its inputs.
-  const std::vector<std::string> inputs = a.seriesMode() ? std::vector<std::string>{a.seriesPath} : a.files;
-  for (const auto& [option, path, other] : {std::tuple{"--plot", a.plotPath, a.stpPath},
-                                            std::tuple{"--stp", a.stpPath, a.plotPath}}) {
+  const std::vector<std::string> inputs = arguments.seriesMode() ? std::vector<std::string>{arguments.seriesPath} : arguments.files;
+  for (const auto& [option, path, other] : {std::tuple{"--plot", arguments.plotPath, arguments.stpPath},
+                                            std::tuple{"--stp", arguments.stpPath, arguments.plotPath}}) {
     if (path.empty() || !shared.writesFigure) continue;
-    if (const std::optional<std::string> refusal = figurePathRefusal(option, path, inputs, other, a.force)) {
+    if (const std::optional<std::string> refusal = figurePathRefusal(option, path, inputs, other, arguments.force)) {
       err += std::string(kProgram) + *refusal + "\n";
       return kExitUsage;
     }
   }
-  return a.seriesMode() ? reportSeries(a, out, err, progressFd, shared) : reportCurveFiles(a, out, err);
+  return arguments.seriesMode() ? reportSeries(arguments, out, err, progressFd, shared) : reportCurveFiles(arguments, out, err);
 }
 
 }  // namespace corrsum::report

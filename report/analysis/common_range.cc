@@ -52,6 +52,81 @@ double slopeAt(const CurveAnalysis& curve, double lnR) {
   return s0 + w * (s1 - s0);
 }
 
+namespace {
+
+// The noise scale: the grid points where the local slopes rise with NDIM
+// by more than kNoiseRise per dimension (least squares over the compared
+// dimensions), the largest of them the noise scale.
+struct NoiseScan {
+  std::size_t start = 0;  ///< the first grid point above the noise scale
+  std::optional<double> noiseLnR;
+  std::size_t defined = 0;  ///< grid points with a rise
+  std::size_t rising = 0;   ///< those rising by more than kNoiseRise / 2
+};
+NoiseScan scanNoise(std::span<const CurveAnalysis> curves, const std::vector<double>& grid,
+                    const std::vector<std::vector<double>>& slopes) {
+  NoiseScan scan;
+  std::vector<double> ndims, slopesHere(curves.size());
+  for (const CurveAnalysis& c : curves) ndims.push_back(c.ndim);
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    for (std::size_t d = 0; d < curves.size(); ++d) slopesHere[d] = slopes[d][i];
+    const double rise = fitLine(ndims, slopesHere).slope;
+    // NaN (a slope missing) counts as noise-free: it is no evidence.
+    if (std::isfinite(rise)) ++scan.defined;
+    if (rise > 0.5 * kNoiseRise) ++scan.rising;
+    if (rise > kNoiseRise) {
+      scan.start = i + 1;
+      scan.noiseLnR = grid[i];
+    }
+  }
+  return scan;
+}
+
+// The flattest stretch of the grid from `start` on spanning minSpan, the
+// flatness being the worst of the compared curves'; first == grid.size()
+// when no stretch has every slope defined and above kFlatSlope.
+struct CommonCore {
+  std::size_t first = 0, last = 0;
+  double flatness = HUGE_VAL;
+};
+CommonCore flattestCommonCore(const std::vector<double>& grid, const std::vector<std::vector<double>>& slopes,
+                              std::size_t start, double minSpan) {
+  const std::size_t n = grid.size();
+  CommonCore core{n, n, HUGE_VAL};
+  std::vector<SlidingRange> windows;
+  for (const std::vector<double>& s : slopes) windows.emplace_back(s);
+  std::size_t end = start;
+  for (std::size_t i = start; i < n; ++i) {
+    end = std::max(end, i);
+    while (end < n && grid[end] - grid[i] < minSpan) ++end;
+    if (end >= n) break;
+    double worst = 0.0;
+    bool usable = true;
+    for (SlidingRange& w : windows) {
+      w.extendTo(end + 1);
+      w.advanceTo(i);
+      if (w.missing() > 0) {
+        usable = false;
+        continue;
+      }
+      const double mean = w.sum() / static_cast<double>(end - i + 1);
+      if (mean < kFlatSlope) {
+        usable = false;
+        continue;
+      }
+      worst = std::max(worst, (w.max() - w.min()) / mean);
+    }
+    if (usable && worst < core.flatness) {
+      core.flatness = worst;
+      core.first = i;
+      core.last = end;
+    }
+  }
+  return core;
+}
+
+}  // namespace
+
 CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<const double> pairs, int window,
                             const RegionOptions& options) {
   CommonRange range;
@@ -89,25 +164,12 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
     for (std::size_t i = 0; i < n; ++i) slopes[d][i] = slopeAt(curves[d], grid[i]);
   }
 
-  // The rise with NDIM at each grid point.
-  std::vector<double> ndims, slopesHere(k);
-  for (const CurveAnalysis& c : curves) ndims.push_back(c.ndim);
-  std::size_t start = 0;  // the first grid point above the noise scale
-  std::size_t defined = 0, rising = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t d = 0; d < k; ++d) slopesHere[d] = slopes[d][i];
-    const double rise = fitLine(ndims, slopesHere).slope;
-    // NaN (a slope missing) counts as noise-free: it is no evidence.
-    if (std::isfinite(rise)) ++defined;
-    if (rise > 0.5 * kNoiseRise) ++rising;
-    if (rise > kNoiseRise) {
-      start = i + 1;
-      range.noiseLnR = grid[i];
-    }
-  }
+  const NoiseScan noise = scanNoise(curves, grid, slopes);
+  const std::size_t start = noise.start;
+  range.noiseLnR = noise.noiseLnR;
   // Noise up to the largest scale, and the slopes rising clearly with NDIM
   // (by half as much) at every scale below: no plateau anywhere.
-  if (defined > 0 && start >= n && rising == defined) {
+  if (noise.defined > 0 && start >= n && noise.rising == noise.defined) {
     range.noiseEverywhere = true;
     range.reason = "the local slopes rise with NDIM at every scale from ln r = " + fixedText(low, 2) + " to " +
                    fixedText(high, 2) + " (by more than " + fixedText(0.5 * kNoiseRise, 2) +
@@ -127,39 +189,9 @@ CommonRange findCommonRange(std::span<const CurveAnalysis> curves, std::span<con
     return range;
   }
 
-  // The flattest stretch spanning minSpan, the flatness being the worst of
-  // the compared curves'.
-  std::vector<SlidingRange> windows;
-  for (std::size_t d = 0; d < k; ++d) windows.emplace_back(slopes[d]);
-  double bestFlatness = HUGE_VAL;
-  std::size_t bestFirst = n, bestLast = n;
-  std::size_t end = start;
-  for (std::size_t i = start; i < n; ++i) {
-    end = std::max(end, i);
-    while (end < n && grid[end] - grid[i] < options.minSpan) ++end;
-    if (end >= n) break;
-    double worst = 0.0;
-    bool usable = true;
-    for (SlidingRange& w : windows) {
-      w.extendTo(end + 1);
-      w.advanceTo(i);
-      if (w.missing() > 0) {
-        usable = false;
-        continue;
-      }
-      const double mean = w.sum() / static_cast<double>(end - i + 1);
-      if (mean < kFlatSlope) {
-        usable = false;
-        continue;
-      }
-      worst = std::max(worst, (w.max() - w.min()) / mean);
-    }
-    if (usable && worst < bestFlatness) {
-      bestFlatness = worst;
-      bestFirst = i;
-      bestLast = end;
-    }
-  }
+  const CommonCore core = flattestCommonCore(grid, slopes, start, options.minSpan);
+  const std::size_t bestFirst = core.first, bestLast = core.last;
+  const double bestFlatness = core.flatness;
   if (bestFirst == n) {
     range.reason = "above the noise scale the compared dimensions have no stretch of " + fixedText(options.minSpan, 2) +
                    " in ln r with local slopes above " + fixedText(kFlatSlope, 2) + " in every one";

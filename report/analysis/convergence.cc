@@ -44,22 +44,24 @@ SegmentSpread segmentSpread(std::span<const DimensionResult> top, const std::vec
 
 ConvergenceVerdict judgeConvergence(std::span<const DimensionResult> results,
                                     std::optional<long long> seriesLength) {
-  ConvergenceVerdict v;
-  if (seriesLength && *seriesLength > 0) v.eckmannRuelleLimit = 2.0 * std::log10(static_cast<double>(*seriesLength));
+  ConvergenceVerdict verdict;
+  if (seriesLength && *seriesLength > 0) {
+    verdict.eckmannRuelleLimit = 2.0 * std::log10(static_cast<double>(*seriesLength));
+  }
   std::vector<DimensionResult> sorted(results.begin(), results.end());
   std::sort(sorted.begin(), sorted.end(),
             [](const DimensionResult& a, const DimensionResult& b) { return a.ndim < b.ndim; });
   const std::size_t take = std::min<std::size_t>(sorted.size(), kConvergenceDimensions);
   const std::vector<DimensionResult> top(sorted.end() - static_cast<std::ptrdiff_t>(take), sorted.end());
-  for (const DimensionResult& r : top) v.compared.push_back(r.ndim);
+  for (const DimensionResult& r : top) verdict.compared.push_back(r.ndim);
   if (take < 2) {
-    v.kind = ConvergenceVerdict::Kind::tooFewDimensions;
-    return v;
+    verdict.kind = ConvergenceVerdict::Kind::tooFewDimensions;
+    return verdict;
   }
   for (const DimensionResult& r : top) {
     if (!r.estimate) {
-      v.kind = ConvergenceVerdict::Kind::missingEstimate;
-      return v;
+      verdict.kind = ConvergenceVerdict::Kind::missingEstimate;
+      return verdict;
     }
   }
   std::vector<double> ms, ds;
@@ -71,15 +73,15 @@ ConvergenceVerdict judgeConvergence(std::span<const DimensionResult> results,
     systematicSquares += r.estimate->systematic * r.estimate->systematic;
   }
   const double count = static_cast<double>(take);
-  v.value = sum / count;
+  verdict.value = sum / count;
   const double systematic = std::sqrt(systematicSquares / count);
 
   const SegmentSpread perSegment = segmentSpread(top, ms);
   const double statistical = standardError(perSegment.means);
-  v.uncertainty = std::hypot(statistical, systematic);
+  verdict.uncertainty = std::hypot(statistical, systematic);
 
   const LineFit fit = fitLine(ms, ds);
-  v.trend = fit.slope;
+  verdict.trend = fit.slope;
   // The slope's error three ways, the largest kept: from the scatter about
   // the line, from the estimates' own uncertainties (u / sqrt(Sxx), as for
   // independent errors: the region of each dimension is placed on its own),
@@ -87,31 +89,31 @@ ConvergenceVerdict judgeConvergence(std::span<const DimensionResult> results,
   double uncertaintySquares = 0.0;
   for (const DimensionResult& r : top) uncertaintySquares += r.estimate->uncertainty * r.estimate->uncertainty;
   const double fromUncertainty = std::sqrt(uncertaintySquares / count / fit.spreadX);
-  v.trendError = std::max({fit.slopeError, fromUncertainty, standardError(perSegment.trends)});
-  const double change = std::fabs(v.trend) * (ms.back() - ms.front());
-  if (!(std::fabs(v.trend) <= 2.0 * v.trendError) && !(change <= v.uncertainty)) {
-    v.kind = ConvergenceVerdict::Kind::trend;
-    return v;
+  verdict.trendError = std::max({fit.slopeError, fromUncertainty, standardError(perSegment.trends)});
+  const double change = std::fabs(verdict.trend) * (ms.back() - ms.front());
+  if (!(std::fabs(verdict.trend) <= 2.0 * verdict.trendError) && !(change <= verdict.uncertainty)) {
+    verdict.kind = ConvergenceVerdict::Kind::trend;
+    return verdict;
   }
   for (const DimensionResult& r : top) {
     if (r.estimate->changingBelow) {
-      v.kind = ConvergenceVerdict::Kind::changingBelow;
-      v.changingNdim = r.ndim;
-      v.changingD = r.estimate->dimension;
-      v.slopeBelow = r.estimate->dimension + r.estimate->smallerScales;
-      return v;
+      verdict.kind = ConvergenceVerdict::Kind::changingBelow;
+      verdict.changingNdim = r.ndim;
+      verdict.changingD = r.estimate->dimension;
+      verdict.slopeBelow = r.estimate->dimension + r.estimate->smallerScales;
+      return verdict;
     }
   }
-  if (!(*v.value < 0.5 * ms.back())) {
-    v.kind = ConvergenceVerdict::Kind::tooHigh;
-    return v;
+  if (!(*verdict.value < 0.5 * ms.back())) {
+    verdict.kind = ConvergenceVerdict::Kind::tooHigh;
+    return verdict;
   }
-  if (v.eckmannRuelleLimit && !(*v.value < *v.eckmannRuelleLimit)) {
-    v.kind = ConvergenceVerdict::Kind::eckmannRuelle;
-    return v;
+  if (verdict.eckmannRuelleLimit && !(*verdict.value < *verdict.eckmannRuelleLimit)) {
+    verdict.kind = ConvergenceVerdict::Kind::eckmannRuelle;
+    return verdict;
   }
-  v.kind = ConvergenceVerdict::Kind::converged;
-  return v;
+  verdict.kind = ConvergenceVerdict::Kind::converged;
+  return verdict;
 }
 
 std::string convergenceStatement(const ConvergenceVerdict& v) {
