@@ -2,9 +2,10 @@
 # Runs the programs of two builds on the same randomised runs and compares
 # what a user gets, byte for byte: the console output, the error stream,
 # the exit status, every curve file, and corrsum-report's output, error
-# stream, status and figure. Only the frame lines of a traceback block are
-# left out of the comparison (their addresses belong to each build); its
-# header and the report line above it are compared.
+# stream, status and figure, in curve-file and series mode. Only the frame
+# lines of a traceback block are left out of the comparison (their
+# addresses belong to each build); its header and the report line above it
+# are compared.
 #
 #   .ci/cross-compare.sh REFERENCE_BUILD OTHER_BUILD [LAUNCHER WORDS...]
 #
@@ -68,6 +69,15 @@ run_case() {  # build dir launcher... ; runs in $dir
     fi
     (cd "$dir" && "$@" "$build/report/corrsum-report" --json --curves $(ls c*.dat | sort -V) \
        > report.json 2> report.json.err) || true
+  fi
+  if [ -x "$build/report/corrsum-report" ]; then
+    # Series mode on the same series, without surrogates (their FFTs are
+    # the platform's FFTW's own): the curves, segments, scales and verdict,
+    # number for number.
+    local sstatus=0
+    (cd "$dir" && "$@" "$build/report/corrsum-report" --series s.tms --delay "$t" --dims 1..4 --surrogates 0 \
+       --json --curves > series.json 2> series.err) || sstatus=$?
+    echo "$sstatus" > "$dir/series.status"
   fi
 }
 

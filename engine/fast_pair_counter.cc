@@ -86,7 +86,92 @@ struct FastPairCounter::Workspace {
   std::vector<int> sortedOf;  // a level's place after sorting, by its unsorted index
   std::vector<std::int64_t> jobCells;
   std::vector<std::thread> workers;
+
+  // One level per distinct (m, Rat) with pairs to count, sorted by m; each
+  // job keeps the index of its level, so the cells go back to it by index.
+  void planLevels(const Series& series, std::int32_t t, std::span<const CountingJob> jobs, std::int64_t theiler);
+  // Each thread's tables cleared for `levelCount` levels and a strip of
+  // `stripLength` values.
+  void prepareTables(int threadCount, std::int64_t stripLength);
+  // Counts the plan's chunks on `threadCount` threads, this one among them.
+  void countOnThreads(const PassPlan& plan, void (*countChunks)(const PassPlan&, ThreadTables&), int threadCount);
+  // Adds every thread's totals of each job's level into the job's cells.
+  void addCellsInto(std::span<const CountingJob> jobs, std::span<std::int64_t> cells) const;
 };
+
+void FastPairCounter::Workspace::planLevels(const Series& series, std::int32_t t, std::span<const CountingJob> jobs,
+                                            std::int64_t theiler) {
+  levels.clear();
+  jobLevel.assign(jobs.size(), -1);
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const CountingJob& job = jobs[j];
+    const std::int64_t last = lastPairedVector(series.count, job.m, t);
+    if (pairsOf(last, theiler) == 0 || !job.scale.formsBins()) continue;
+    const PassDimension level{job.m, static_cast<double>(job.scale.rat), last, static_cast<int>(levels.size())};
+    const auto known = std::find_if(levels.begin(), levels.end(),
+                                    [&](const PassDimension& l) { return l.m == level.m && l.rat == level.rat; });
+    if (known != levels.end()) {
+      jobLevel[j] = known->id;
+    } else {
+      jobLevel[j] = level.id;
+      levels.push_back(level);
+    }
+  }
+  // By dimension, equal dimensions in the order they were met (ids rise
+  // with it): the order a stable sort by m would give, without the
+  // temporary buffer that newer standard libraries deprecate.
+  std::sort(levels.begin(), levels.end(),
+            [](const PassDimension& a, const PassDimension& b) { return a.m != b.m ? a.m < b.m : a.id < b.id; });
+  sortedOf.assign(levels.size(), 0);
+  for (std::size_t g = 0; g < levels.size(); ++g) sortedOf[static_cast<std::size_t>(levels[g].id)] = static_cast<int>(g);
+}
+
+void FastPairCounter::Workspace::prepareTables(int threadCount, std::int64_t stripLength) {
+  const std::size_t levelCount = levels.size();
+  tables.resize(static_cast<std::size_t>(threadCount));
+  for (ThreadTables& table : tables) {
+    table.cells.assign(levelCount * kCellStride, 0u);
+    table.levelCells.resize(levelCount);
+    for (std::size_t g = 0; g < levelCount; ++g) table.levelCells[g] = table.cells.data() + g * kCellStride;
+    table.totals.assign(levelCount * kDistanceCells, 0);
+    table.strip.assign(static_cast<std::size_t>(stripLength), 0.0);
+    table.pending = 0;
+  }
+}
+
+void FastPairCounter::Workspace::countOnThreads(const PassPlan& plan,
+                                                void (*countChunks)(const PassPlan&, ThreadTables&),
+                                                int threadCount) {
+  // The threads take chunks as they come free, so a thread that cannot be
+  // started (a process limit, no memory for its stack) only leaves its
+  // share to the others: the calling thread counts whatever is left, and
+  // the counts never depend on the split.
+  workers.clear();
+  workers.reserve(static_cast<std::size_t>(threadCount));
+  for (int w = 1; w < threadCount; ++w) {
+    try {
+      workers.emplace_back([this, &plan, countChunks, w] { countChunks(plan, tables[static_cast<std::size_t>(w)]); });
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  countChunks(plan, tables[0]);
+  for (std::thread& worker : workers) worker.join();
+  workers.clear();
+}
+
+void FastPairCounter::Workspace::addCellsInto(std::span<const CountingJob> jobs, std::span<std::int64_t> cells) const {
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    if (jobLevel[j] < 0) continue;
+    const auto g = static_cast<std::size_t>(sortedOf[static_cast<std::size_t>(jobLevel[j])]);
+    std::int64_t* out = cells.data() + cellCountsSize(j);
+    for (const ThreadTables& table : tables)
+      for (std::size_t cell = 0; cell < static_cast<std::size_t>(kDistanceCells); ++cell)
+        out[cell] += table.totals[g * kDistanceCells + cell];
+  }
+}
 
 FastPairCounter::FastPairCounter(int threads)
     : FastPairCounter(threads, instructionSetForSetting(std::getenv(kKernelVariable))) {}
@@ -157,35 +242,10 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
   if (cells.size() != cellCountsSize(jobs.size()) || share.parts < 1 || share.share < 0 ||
       share.share >= share.parts)
     return false;
-  // One level per distinct (m, Rat) with pairs to count; each job keeps
-  // the index of its level, so the cells go back to it by index.
-  ws.levels.clear();
-  ws.jobLevel.assign(jobs.size(), -1);
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    const CountingJob& job = jobs[j];
-    const std::int64_t last = lastPairedVector(series.count, job.m, t);
-    if (pairsOf(last, theiler) == 0 || !job.scale.formsBins()) continue;
-    const PassDimension level{job.m, static_cast<double>(job.scale.rat), last, static_cast<int>(ws.levels.size())};
-    const auto known = std::find_if(ws.levels.begin(), ws.levels.end(),
-                                    [&](const PassDimension& l) { return l.m == level.m && l.rat == level.rat; });
-    if (known != ws.levels.end()) {
-      ws.jobLevel[j] = known->id;
-    } else {
-      ws.jobLevel[j] = level.id;
-      ws.levels.push_back(level);
-    }
-  }
+  ws.planLevels(series, t, jobs, theiler);
   const bool cancelledBefore = progress != nullptr && progress->cancel.load();
   if (ws.levels.empty()) return !cancelledBefore;
-  // By dimension, equal dimensions in the order they were met (ids rise
-  // with it): the order a stable sort by m would give, without the
-  // temporary buffer that newer standard libraries deprecate.
-  std::sort(ws.levels.begin(), ws.levels.end(),
-            [](const PassDimension& a, const PassDimension& b) { return a.m != b.m ? a.m < b.m : a.id < b.id; });
   const int levelCount = static_cast<int>(ws.levels.size());
-  std::vector<int>& sortedOf = ws.sortedOf;
-  sortedOf.assign(ws.levels.size(), 0);
-  for (int g = 0; g < levelCount; ++g) sortedOf[static_cast<std::size_t>(ws.levels[static_cast<std::size_t>(g)].id)] = g;
   const LagRange lags = lagsOfShare(ws.levels[0].last, theiler, share);
   if (lags.first >= lags.end || cancelledBefore) return !cancelledBefore;
   const std::int32_t mMax = ws.levels.back().m;
@@ -209,17 +269,7 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
   // outnumber those it recomputes at its end.
   const std::int64_t block =
       std::max<std::int64_t>(1024, ((mMax - 1) * static_cast<std::int64_t>(t) + kWidestTile - 1) / kWidestTile * kWidestTile);
-  ws.tables.resize(static_cast<std::size_t>(threadCount));
-  for (ThreadTables& tables : ws.tables) {
-    tables.cells.assign(static_cast<std::size_t>(levelCount) * kCellStride, 0u);
-    tables.levelCells.resize(static_cast<std::size_t>(levelCount));
-    for (int g = 0; g < levelCount; ++g)
-      tables.levelCells[static_cast<std::size_t>(g)] = tables.cells.data() + static_cast<std::size_t>(g) * kCellStride;
-    tables.totals.assign(static_cast<std::size_t>(levelCount) * kDistanceCells, 0);
-    tables.strip.assign(static_cast<std::size_t>(block + (mMax - 1) * static_cast<std::int64_t>(t) + 2 * kWidestTile),
-                        0.0);
-    tables.pending = 0;
-  }
+  ws.prepareTables(threadCount, block + (mMax - 1) * static_cast<std::int64_t>(t) + 2 * kWidestTile);
 
   std::atomic<int> nextChunk{0};
   PassPlan plan;
@@ -236,35 +286,10 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
   plan.progress = progress;
   const auto countChunks = kernelFor(instructionSet_).countChunks;
 
-  // The threads take chunks as they come free, so a thread that cannot be
-  // started (a process limit, no memory for its stack) only leaves its
-  // share to the others: the calling thread counts whatever is left, and
-  // the counts never depend on the split.
-  ws.workers.clear();
-  ws.workers.reserve(static_cast<std::size_t>(threadCount));
-  for (int w = 1; w < threadCount; ++w) {
-    try {
-      ws.workers.emplace_back(
-          [&plan, &ws, countChunks, w] { countChunks(plan, ws.tables[static_cast<std::size_t>(w)]); });
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
-    }
-  }
-  countChunks(plan, ws.tables[0]);
-  for (std::thread& worker : ws.workers) worker.join();
-  ws.workers.clear();
+  ws.countOnThreads(plan, countChunks, threadCount);
   if (passCancelled(plan)) return false;
 
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    if (ws.jobLevel[j] < 0) continue;
-    const auto g = static_cast<std::size_t>(sortedOf[static_cast<std::size_t>(ws.jobLevel[j])]);
-    std::int64_t* out = cells.data() + cellCountsSize(j);
-    for (const ThreadTables& tables : ws.tables)
-      for (std::size_t cell = 0; cell < static_cast<std::size_t>(kDistanceCells); ++cell)
-        out[cell] += tables.totals[g * kDistanceCells + cell];
-  }
+  ws.addCellsInto(jobs, cells);
   return true;
 }
 

@@ -47,5 +47,15 @@ TEST(LeastSquares, StandardErrorOfTheMean) {
   EXPECT_EQ(standardError(std::vector<double>{2.5, 2.5, 2.5, 2.5}), 0.0);
 }
 
+// Error bars combine their parts by plain IEEE arithmetic, so they read
+// the same on every processor (the C library's hypot does not).
+TEST(LeastSquares, ErrorsInQuadrature) {
+  EXPECT_DOUBLE_EQ(inQuadrature({0.3, 0.4}), 0.5);
+  EXPECT_EQ(inQuadrature({0.0, 0.0, 0.0}), 0.0);
+  EXPECT_EQ(inQuadrature({0.012, 0.0}), 0.012);
+  const double a = 0.7328, b = 0.01, c = 0.0003;
+  EXPECT_EQ(inQuadrature({a, b, c}), std::sqrt(a * a + b * b + c * c));
+}
+
 }  // namespace
 }  // namespace corrsum::report

@@ -78,7 +78,7 @@ ConvergenceVerdict judgeConvergence(std::span<const DimensionResult> results,
 
   const SegmentSpread perSegment = segmentSpread(top, ms);
   const double statistical = standardError(perSegment.means);
-  verdict.uncertainty = std::hypot(statistical, systematic);
+  verdict.uncertainty = inQuadrature({statistical, systematic});
 
   const LineFit fit = fitLine(ms, ds);
   verdict.trend = fit.slope;

@@ -110,7 +110,7 @@ std::optional<DimensionEstimate> estimateOverPoints(const CurveAnalysis& a, int 
     ++belowCount;
   }
   if (belowCount > 0) e.smallerScales = belowSum / belowCount - e.dimension;
-  e.systematic = std::hypot(std::hypot(e.placement, e.spread), e.smallerScales);
+  e.systematic = inQuadrature({e.placement, e.spread, e.smallerScales});
   e.uncertainty = e.systematic;
 
   // Quarters of the region by ln r.
@@ -155,7 +155,7 @@ void judgeSmallScales(DimensionEstimate& e) {
   // than its own error and by a material fraction of D, no error bar drawn
   // around the plateau describes the small-r limit: the estimate is only
   // what the curve does at large scales, and convergence must fail.
-  const double error = std::hypot(std::hypot(e.statistical, e.placement), e.spread);
+  const double error = inQuadrature({e.statistical, e.placement, e.spread});
   const double change = std::fabs(e.smallerScales);
   e.changingBelow = change > kSmallScaleSignificance * error && change > kSmallScaleMateriality * e.dimension;
 }
@@ -171,7 +171,7 @@ void addStatisticalError(DimensionEstimate& e, std::span<const std::vector<Curve
   e.segmentsUsed = static_cast<int>(found.size());
   if (found.size() < 2) return;
   e.statistical = standardError(found);
-  e.uncertainty = std::hypot(e.statistical, e.systematic);
+  e.uncertainty = inQuadrature({e.statistical, e.systematic});
   judgeDrift(e);
   judgeSmallScales(e);
 }

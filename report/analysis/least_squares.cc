@@ -63,4 +63,10 @@ double standardError(std::span<const double> values) {
   return std::sqrt(squares / static_cast<double>(values.size() - 1) / static_cast<double>(values.size()));
 }
 
+double inQuadrature(std::initializer_list<double> errors) {
+  double squares = 0.0;
+  for (const double e : errors) squares += e * e;
+  return std::sqrt(squares);
+}
+
 }  // namespace corrsum::report

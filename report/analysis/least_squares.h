@@ -1,6 +1,7 @@
-// Straight lines by least squares and the standard error of a mean: the one
-// implementation behind every local slope, dimension, trend with NDIM and
-// error bar of the analysis, so that they all round the same way.
+// Straight lines by least squares, the standard error of a mean and errors
+// combined in quadrature: the one implementation behind every local slope,
+// dimension, trend with NDIM and error bar of the analysis, so that they
+// all round the same way, on every processor.
 //
 // Sums are formed around the means (x - mean x), never as sum x^2 - n
 // mean^2, so that a run of nearby ln r (a window of 31 rows within 0.15)
@@ -10,6 +11,7 @@
 // sqrt(RSS / (n - 2) / Sxx) = sqrt(1/12) = 0.2887.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 
 #include "report/analysis/curve_point.h"
@@ -38,5 +40,13 @@ double leastSquaresSlope(std::span<const CurvePoint> points);
 /// deviation over sqrt(n); 0 for fewer than two. {1, 2, 3} gives
 /// sqrt(1 / 3) = 0.5774.
 double standardError(std::span<const double> values);
+
+/// Independent errors combined: sqrt(a^2 + b^2 + ...), summed in the order
+/// given. Formed from additions, products and a square root, each rounded
+/// once as IEEE arithmetic requires, rather than by std::hypot, whose last
+/// bit the C library leaves to each processor (it differs between x86-64
+/// and aarch64): an error bar must read the same on every machine.
+/// inQuadrature({0.3, 0.4}) is 0.5.
+double inQuadrature(std::initializer_list<double> errors);
 
 }  // namespace corrsum::report
