@@ -31,6 +31,21 @@ class PortableRandom {
   std::uint64_t state_;
 };
 
+/// One fourth-order Runge-Kutta step of length h of ds/dt = f(s) for a
+/// three-component state, in place; f(v, d) writes the derivative at v.
+template <class Derivative>
+void rungeKuttaStep(const Derivative& f, double (&s)[3], double h) {
+  double k1[3], k2[3], k3[3], k4[3], t[3];
+  f(s, k1);
+  for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k1[i];
+  f(t, k2);
+  for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k2[i];
+  f(t, k3);
+  for (int i = 0; i < 3; ++i) t[i] = s[i] + h * k3[i];
+  f(t, k4);
+  for (int i = 0; i < 3; ++i) s[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
+}
+
 /// x of the Henon map x' = 1 - 1.4 x^2 + y, y' = 0.3 x from (0.1, 0.1) after
 /// 1000 steps. Published D2 1.21 (Grassberger and Procaccia 1983).
 inline std::vector<float> henonX(int count) {
@@ -56,17 +71,7 @@ inline std::vector<float> lorenzX(int count, double h = 0.005, int stepsPerSampl
     d[1] = v[0] * (28.0 - v[2]) - v[1];
     d[2] = v[0] * v[1] - (8.0 / 3.0) * v[2];
   };
-  const auto step = [&] {
-    double k1[3], k2[3], k3[3], k4[3], t[3];
-    f(s, k1);
-    for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k1[i];
-    f(t, k2);
-    for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k2[i];
-    f(t, k3);
-    for (int i = 0; i < 3; ++i) t[i] = s[i] + h * k3[i];
-    f(t, k4);
-    for (int i = 0; i < 3; ++i) s[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
-  };
+  const auto step = [&] { rungeKuttaStep(f, s, h); };
   const int transient = static_cast<int>(std::lround(100.0 / h));
   for (int i = 0; i < transient; ++i) step();
   std::vector<float> out;
@@ -163,17 +168,7 @@ inline std::vector<float> rosslerX(int count) {
     d[2] = 0.2 + v[2] * (v[0] - 5.7);
   };
   const double h = 0.01;
-  const auto step = [&] {
-    double k1[3], k2[3], k3[3], k4[3], t[3];
-    f(s, k1);
-    for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k1[i];
-    f(t, k2);
-    for (int i = 0; i < 3; ++i) t[i] = s[i] + 0.5 * h * k2[i];
-    f(t, k3);
-    for (int i = 0; i < 3; ++i) t[i] = s[i] + h * k3[i];
-    f(t, k4);
-    for (int i = 0; i < 3; ++i) s[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
-  };
+  const auto step = [&] { rungeKuttaStep(f, s, h); };
   for (int i = 0; i < 50000; ++i) step();
   std::vector<float> out;
   for (int n = 0; n < count; ++n) {
