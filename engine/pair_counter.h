@@ -27,8 +27,10 @@ PairCount pairsOf(std::int64_t lastVector, std::int64_t theiler);
 
 /// The pairs of one curve: those among the delay vectors of NDIM `m` and
 /// delay `t` of `n` values whose indices differ by more than `theiler`,
-/// pairsOf(L, theiler) with L as at lastPairedVector but for any n in 64
-/// bits. n = 10, m = 2, t = 3 gives L = 6 and 15 pairs; with theiler 2, 6.
+/// pairsOf(L, theiler) with L as at lastPairedVector but for n beyond 32
+/// bits, as far as the count fits in 64 bits (n up to about 4.29e9, twice
+/// the longest series the engine counts). n = 10, m = 2, t = 3 gives L = 6
+/// and 15 pairs; with theiler 2, 6.
 PairCount pairsOfCurve(std::int64_t n, std::int32_t m, std::int32_t t, std::int64_t theiler = 0);
 
 /// Counts every pair (j, i), 1 <= j < i <= L, with i - j > `theiler`, into

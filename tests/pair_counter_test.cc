@@ -89,7 +89,7 @@ TEST(PairsOfCurve, AgreesWithLastPairedVectorAndGoesBeyondThirtyTwoBits) {
   for (const Case& c : {Case{10, 2, 3, 0, 15}, Case{10, 2, 3, 2, 6}, Case{10, 4, 3, 0, 0}, Case{1, 1, 1, 0, 0},
                         Case{5000, 6, 1, 0, pairsOf(lastPairedVector(5000, 6, 1))},
                         Case{5000, 6, 2, 9, pairsOf(lastPairedVector(5000, 6, 2), 9)},
-                        Case{std::int64_t{3} << 31, 1, 1, 0, pairsOf((std::int64_t{3} << 31) - 1)}}) {
+                        Case{(std::int64_t{1} << 31) + 10, 1, 1, 0, pairsOf((std::int64_t{1} << 31) + 9)}}) {
     EXPECT_EQ(pairsOfCurve(c.n, c.m, c.t, c.w), c.pairs) << "n=" << c.n << " m=" << c.m << " T=" << c.t << " W=" << c.w;
   }
 }
