@@ -53,13 +53,5 @@ int main(int argc, char** argv) {
     std::fputs("corrsum-report: not enough memory for the analysis\n", stderr);
     return corrsum::report::kExitBadInput;
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
-  std::fwrite(err.data(), 1, err.size(), stderr);
-  // A table that could not be written is a failed report too.
-  if (std::ferror(stdout)) {
-    std::fputs("corrsum-report: cannot write the table to standard output\n", stderr);
-    return status == 0 ? corrsum::report::kExitBadInput : status;
-  }
-  return status;
+  return corrsum::report::writeRunOutput("corrsum-report", out, err, status);
 }

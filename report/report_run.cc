@@ -106,7 +106,7 @@ int reportSeries(const ReportArguments& arguments, std::string& out, std::string
   options.theiler = theiler;
   options.takeSurrogate = shared.takeSurrogate;
   const std::unique_ptr<CurveCounter> engine =
-      shared.makeEngine ? shared.makeEngine(arguments.threads) : std::make_unique<CurveCounter>(arguments.threads);
+      shared.makeCounter ? shared.makeCounter(arguments.threads) : std::make_unique<CurveCounter>(arguments.threads);
   CountProgress progress;
   AnalysisStage stage;
   SeriesAnalysis analysis;
@@ -114,7 +114,7 @@ int reportSeries(const ReportArguments& arguments, std::string& out, std::string
     // The rate is measured by a count of its own, which ranks sharing the
     // engine would not all make: those show the pairs alone.
     ProgressDisplay display(progressFd, progress, stage, pairsToCount(static_cast<long long>(series.values.size()), options),
-                            ProgressDisplay::shows(progressFd) && !shared.makeEngine
+                            ProgressDisplay::shows(progressFd) && !shared.makeCounter
                                 ? measurePairRate(*engine, series.values, options)
                                 : std::nullopt);
     analysis = analyseSeries(series.values, options, *engine, &progress, &stage);
@@ -230,6 +230,19 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
     }
   }
   return arguments.seriesMode() ? reportSeries(arguments, out, err, progressFd, shared) : reportCurveFiles(arguments, out, err);
+}
+
+int writeRunOutput(const char* program, const std::string& out, const std::string& err, int status) {
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  std::fflush(stderr);
+  // A table that could not be written is a failed report too.
+  if (std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: cannot write the table to standard output\n", program);
+    if (status == kExitReported) status = kExitBadInput;
+  }
+  return status;
 }
 
 }  // namespace corrsum::report

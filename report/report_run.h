@@ -27,7 +27,7 @@ struct SharedRun {
   /// Gives the series file read as readSeriesFile reads it.
   std::function<SeriesFile(const std::string& path, const SeriesReadOptions& options)> readSeries;
   /// The engine for `threads` threads.
-  std::function<std::unique_ptr<CurveCounter>(int threads)> makeEngine;
+  std::function<std::unique_ptr<CurveCounter>(int threads)> makeCounter;
   /// See SeriesOptions::takeSurrogate.
   std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
   /// False: --plot and --stp are neither checked nor written here.
@@ -41,5 +41,12 @@ struct SharedRun {
 /// is counted.
 int runReport(std::span<const std::string> args, std::string& out, std::string& err, int progressFd = -1,
               const SharedRun& shared = {});
+
+/// Writes a run's `out` to standard output and `err` to standard error and
+/// returns the status to exit with: `status`, or kExitBadInput when the
+/// table could not be written (a full disk, a closed pipe), which is then
+/// said on standard error as "PROGRAM: cannot write the table to standard
+/// output". The programs' mains end with this.
+int writeRunOutput(const char* program, const std::string& out, const std::string& err, int status);
 
 }  // namespace corrsum::report

@@ -142,6 +142,19 @@ class RunningProgram {
 ProgramResult runCorrsum(std::string_view input, const std::filesystem::path& workdir,
                          const ProgramOptions& options = {});
 
+#ifdef CORRSUM_REPORT_EXECUTABLE
+/// Runs corrsum-report in `dir` with `arguments` and nothing on standard
+/// input; `fileSizeLimit` as at ProgramOptions.
+inline ProgramResult runReportProgram(const TempDir& dir, std::vector<std::string> arguments,
+                                      long long fileSizeLimit = -1) {
+  ProgramOptions options;
+  options.executable = CORRSUM_REPORT_EXECUTABLE;
+  options.arguments = std::move(arguments);
+  options.fileSizeLimit = fileSizeLimit;
+  return runCorrsum("", dir.path(), options);
+}
+#endif
+
 /// The path of the corrsum executable under test.
 std::string corrsumExecutable();
 

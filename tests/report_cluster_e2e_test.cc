@@ -23,13 +23,6 @@
 namespace corrsum::testing {
 namespace {
 
-ProgramResult runSingle(const TempDir& dir, std::vector<std::string> arguments) {
-  ProgramOptions options;
-  options.executable = CORRSUM_REPORT_EXECUTABLE;
-  options.arguments = std::move(arguments);
-  return runCorrsum("", dir.path(), options);
-}
-
 // mpirun's options: more ranks than cores on a small machine, and root
 // allowed (CI runs as root).
 ProgramOptions mpirunOptions(int ranks, const std::vector<std::string>& arguments) {
@@ -107,7 +100,7 @@ TEST(ReportClusterSlow, AnyRanksAndThreadsGiveTheSingleProcessBytes) {
        {{2, 1}, {3, 1}}},
   };
   for (const Case& c : cases) {
-    const ProgramResult single = runSingle(dir, c.args);
+    const ProgramResult single = runReportProgram(dir, c.args);
     ASSERT_EQ(single.exitStatus, 0) << single.err;
     // Each figure the single process drew, by name, taken away before
     // the ranks draw it again.
@@ -167,7 +160,7 @@ TEST(ReportClusterSlow, BadInputIsReportedOnceAndEveryRankFails) {
        "corrsum-report: fig.svg: exists; "},
   };
   for (const Case& c : cases) {
-    const ProgramResult single = runSingle(dir, c.args);
+    const ProgramResult single = runReportProgram(dir, c.args);
     ASSERT_EQ(single.exitStatus, c.status) << single.err;
     ASSERT_EQ(single.err.rfind(c.report, 0), 0u) << single.err;
     const ProgramResult shared = runRanks(dir, 3, c.args);

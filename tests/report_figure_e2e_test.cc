@@ -17,14 +17,6 @@
 namespace corrsum::testing {
 namespace {
 
-ProgramResult runReport(const TempDir& dir, std::vector<std::string> arguments, long long fileSizeLimit = -1) {
-  ProgramOptions options;
-  options.executable = CORRSUM_REPORT_EXECUTABLE;
-  options.arguments = std::move(arguments);
-  options.fileSizeLimit = fileSizeLimit;
-  return runCorrsum("", dir.path(), options);
-}
-
 std::vector<std::string> namesIn(const TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
@@ -43,7 +35,7 @@ std::vector<std::string> withSeries(std::vector<std::string> more) {
 TEST(ReportFigureRun, FormatFollowsTheName) {
   TempDir dir;
   dir.write("h.tms", seriesText(henonSeries(1500)));
-  const ProgramResult run = runReport(dir, withSeries({"--plot", "f.PNG", "--stp", "s.pdf"}));
+  const ProgramResult run = runReportProgram(dir, withSeries({"--plot", "f.PNG", "--stp", "s.pdf"}));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string png = readFile(dir / "f.PNG");
@@ -54,7 +46,7 @@ TEST(ReportFigureRun, FormatFollowsTheName) {
   const std::string pdf = readFile(dir / "s.pdf");
   EXPECT_EQ(pdf.rfind("%PDF-1.", 0), 0u);
   EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
-  const std::string svgRun = runReport(dir, withSeries({"--stp", "s.svg"})).err;
+  const std::string svgRun = runReportProgram(dir, withSeries({"--stp", "s.svg"})).err;
   EXPECT_EQ(svgRun, "");
   EXPECT_NE(readFile(dir / "s.svg").find("<title>h.tms: N = 1500, T = 1, NDIM 3: space-time separation</title>"),
             std::string::npos);
@@ -88,7 +80,7 @@ TEST(ReportFigureRun, RefusesNamesThatWouldLoseDataOrDrawNothing) {
       {{"--stp", "s.svg", "c2.dat"}, "corrsum-report: --stp needs --series\nRun with --help for more information.\n"},
   };
   for (const auto& c : cases) {
-    const ProgramResult run = runReport(dir, c.args);
+    const ProgramResult run = runReportProgram(dir, c.args);
     EXPECT_EQ(run.exitStatus, 2) << c.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
@@ -103,14 +95,14 @@ TEST(ReportFigureRun, AFileSizeLimitFailsTheWriteWithoutLeavingAPart) {
   TempDir dir;
   dir.write("h.tms", seriesText(henonSeries(1500)));
   // Under `prlimit --fsize=10000`: the figure is larger, the table is not.
-  const ProgramResult limited = runReport(dir, withSeries({"--plot", "f.svg"}), 10000);
+  const ProgramResult limited = runReportProgram(dir, withSeries({"--plot", "f.svg"}), 10000);
   EXPECT_EQ(limited.signal, 0);
   EXPECT_EQ(limited.exitStatus, 1);
   EXPECT_NE(limited.out.find("h.tms: N = 1500, T = 1"), std::string::npos);
   EXPECT_EQ(limited.err, "corrsum-report: f.svg: cannot write the figure: File too large\n");
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"h.tms"});
   // The rerun without the limit is not refused by anything left behind.
-  const ProgramResult rerun = runReport(dir, withSeries({"--plot", "f.svg"}));
+  const ProgramResult rerun = runReportProgram(dir, withSeries({"--plot", "f.svg"}));
   EXPECT_EQ(rerun.exitStatus, 0) << rerun.err;
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"f.svg", "h.tms"}));
 }

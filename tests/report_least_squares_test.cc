@@ -53,8 +53,9 @@ TEST(LeastSquares, ErrorsInQuadrature) {
   EXPECT_DOUBLE_EQ(inQuadrature({0.3, 0.4}), 0.5);
   EXPECT_EQ(inQuadrature({0.0, 0.0, 0.0}), 0.0);
   EXPECT_EQ(inQuadrature({0.012, 0.0}), 0.012);
-  const double a = 0.7328, b = 0.01, c = 0.0003;
-  EXPECT_EQ(inQuadrature({a, b, c}), std::sqrt(a * a + b * b + c * c));
+  // A pair whose hypot ends in ...ae5 on x86-64 and ...ae6 on aarch64 with
+  // glibc; the rounded square root of the rounded sum is ...ae6 on both.
+  EXPECT_EQ(inQuadrature({0x1.c774244c9c5ap-2, 0x1.8b445eb9c0bb4p-4}), 0x1.d20cdb30abae6p-2);
 }
 
 }  // namespace

@@ -15,13 +15,6 @@
 namespace corrsum::testing {
 namespace {
 
-ProgramResult runReport(const TempDir& dir, std::vector<std::string> arguments) {
-  ProgramOptions options;
-  options.executable = CORRSUM_REPORT_EXECUTABLE;
-  options.arguments = std::move(arguments);
-  return runCorrsum("", dir.path(), options);
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -39,7 +32,7 @@ TEST(ReportProgram, ReportsTheCurvesOfARealRunInNdimOrderAndDrawsTheFigure) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
   const ProgramResult report =
-      runReport(dir, {"--plot", "curves.svg", "--points", "2000", "--delay", "1", "c4.dat", "c2.dat", "c3.dat"});
+      runReportProgram(dir, {"--plot", "curves.svg", "--points", "2000", "--delay", "1", "c4.dat", "c2.dat", "c3.dat"});
   EXPECT_EQ(report.err, "");
   EXPECT_EQ(report.exitStatus, 0);
   const std::vector<std::string> lines = linesOf(report.out);
@@ -68,7 +61,7 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
   dir.write("henon.tms", seriesText(henonSeries(3000)));
   const std::vector<std::string> args{"--series", "henon.tms", "--delay", "1", "--dims", "1..5", "--surrogates", "4",
                                       "--seed", "5", "--json"};
-  const ProgramResult report = runReport(dir, args);
+  const ProgramResult report = runReportProgram(dir, args);
   ASSERT_EQ(report.exitStatus, 0) << report.err;
   EXPECT_EQ(report.err, "");
   // One JSON object on one line.
@@ -84,13 +77,13 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
   // The seed fixes everything, the thread count nothing.
   std::vector<std::string> oneThread = args;
   oneThread.insert(oneThread.end(), {"--threads", "1"});
-  EXPECT_EQ(runReport(dir, oneThread).out, report.out);
+  EXPECT_EQ(runReportProgram(dir, oneThread).out, report.out);
   std::vector<std::string> otherSeed = args;
   otherSeed[9] = "6";
-  EXPECT_NE(runReport(dir, otherSeed).out, report.out);
+  EXPECT_NE(runReportProgram(dir, otherSeed).out, report.out);
 
   // The table says the same in words, and the figure carries the title.
-  const ProgramResult table = runReport(dir, {"--series", "henon.tms", "--delay", "1", "--dims", "1..5",
+  const ProgramResult table = runReportProgram(dir, {"--series", "henon.tms", "--delay", "1", "--dims", "1..5",
                                               "--surrogates", "4", "--seed", "5", "--plot", "h.svg"});
   ASSERT_EQ(table.exitStatus, 0) << table.err;
   const std::vector<std::string> lines = linesOf(table.out);
@@ -110,12 +103,12 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
 TEST(ReportProgram, HelpVersionAndCommandLineErrors) {
   TempDir dir;
   for (const char* flag : {"-h", "--help"}) {
-    const ProgramResult help = runReport(dir, {flag});
+    const ProgramResult help = runReportProgram(dir, {flag});
     EXPECT_EQ(help.exitStatus, 0) << flag;
     EXPECT_EQ(help.err, "");
     EXPECT_NE(help.out.find("--series"), std::string::npos) << help.out;
   }
-  const ProgramResult version = runReport(dir, {"--version"});
+  const ProgramResult version = runReportProgram(dir, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out, std::string("corrsum-report ") + CORRSUM_VERSION + "\n");
 
@@ -130,7 +123,7 @@ TEST(ReportProgram, HelpVersionAndCommandLineErrors) {
                       "give the dimensions with --dims"},
   };
   for (const Case& c : cases) {
-    const ProgramResult r = runReport(dir, c.args);
+    const ProgramResult r = runReportProgram(dir, c.args);
     EXPECT_EQ(r.exitStatus, 2) << c.firstLine;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')).rfind(c.firstLine, 0), 0u) << r.err;
@@ -142,13 +135,13 @@ TEST(ReportProgram, APlotNeverReplacesAFileUnlessForced) {
   TempDir dir;
   dir.write("c2.dat", curveFileFor(henonSeries(1000), 2));
   dir.write("old.svg", "precious");
-  const ProgramResult refused = runReport(dir, {"--plot", "old.svg", "c2.dat"});
+  const ProgramResult refused = runReportProgram(dir, {"--plot", "old.svg", "c2.dat"});
   EXPECT_EQ(refused.exitStatus, 2);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "corrsum-report: old.svg: exists; --plot replaces a file only with --force\n");
   EXPECT_EQ(readFile(dir / "old.svg"), "precious");
 
-  const ProgramResult forced = runReport(dir, {"--plot", "old.svg", "--force", "c2.dat"});
+  const ProgramResult forced = runReportProgram(dir, {"--plot", "old.svg", "--force", "c2.dat"});
   EXPECT_EQ(forced.exitStatus, 0) << forced.err;
   EXPECT_EQ(readFile(dir / "old.svg").rfind("<?xml", 0), 0u);
 }
@@ -181,13 +174,13 @@ TEST(ReportProgram, BadSeriesFilesAreNamed) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("s.tms", c.bytes);
-    const ProgramResult r = runReport(dir, {"--series", "s.tms", "--delay", "1", "--dims", "1..3"});
+    const ProgramResult r = runReportProgram(dir, {"--series", "s.tms", "--delay", "1", "--dims", "1..3"});
     EXPECT_EQ(r.exitStatus, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
   }
   TempDir dir;
-  const ProgramResult missing = runReport(dir, {"--series", "none.tms", "--delay", "1", "--dims", "1..3"});
+  const ProgramResult missing = runReportProgram(dir, {"--series", "none.tms", "--delay", "1", "--dims", "1..3"});
   EXPECT_EQ(missing.err, "corrsum-report: none.tms: cannot open: No such file or directory\n");
   EXPECT_EQ(missing.exitStatus, 1);
 }
@@ -223,7 +216,7 @@ TEST(ReportProgram, BadInputGetsAClearMessageAndAFailingStatus) {
   for (const Case& c : cases) {
     TempDir dir;
     for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
-    const ProgramResult report = runReport(dir, c.arguments);
+    const ProgramResult report = runReportProgram(dir, c.arguments);
     EXPECT_EQ(report.out, "") << c.name;
     EXPECT_EQ(report.err, c.err) << c.name;
     EXPECT_EQ(report.exitStatus, c.exitStatus) << c.name;
@@ -294,7 +287,7 @@ TEST(ReportProgram, HostileInputsAreRefusedByName) {
   TempDir dir;
   dir.write("c2.dat", "");
   std::filesystem::resize_file(dir / "c2.dat", 70'000'000);
-  const ProgramResult big = runReport(dir, {"c2.dat"});
+  const ProgramResult big = runReportProgram(dir, {"c2.dat"});
   EXPECT_EQ(big.err, "corrsum-report: c2.dat: is 70.0 MB; a curve file of corrsum is at most 64.0 MB\n");
   EXPECT_EQ(big.exitStatus, 1);
 }
@@ -324,7 +317,7 @@ TEST(ReportProgram, TheEmptyCurveOfAJobWithoutPairs) {
   dir.write("s.tms", "0\n1\n");
   ASSERT_EQ(runCorrsum("s.tms\n2\n1\n0\n1\n1\nc1.dat\n", dir.path()).exitStatus, 0);
   ASSERT_EQ(readFile(dir / "c1.dat"), "");
-  const ProgramResult report = runReport(dir, {"c1.dat"});
+  const ProgramResult report = runReportProgram(dir, {"c1.dat"});
   EXPECT_EQ(report.err, "corrsum-report: c1.dat: empty curve: the file holds no rows (its job counted no pairs)\n");
   EXPECT_EQ(report.exitStatus, 1);
 }
@@ -332,7 +325,7 @@ TEST(ReportProgram, TheEmptyCurveOfAJobWithoutPairs) {
 TEST(ReportProgram, AFigureThatCannotBeWrittenFailsAfterTheTable) {
   TempDir dir;
   dir.write("c2.dat", curveFileFor(henonSeries(1000), 2));
-  const ProgramResult report = runReport(dir, {"--plot", "no-such-folder/f.svg", "c2.dat"});
+  const ProgramResult report = runReportProgram(dir, {"--plot", "no-such-folder/f.svg", "c2.dat"});
   EXPECT_NE(report.out.find(kHeader), std::string::npos);
   EXPECT_EQ(report.err, "corrsum-report: no-such-folder/f.svg: cannot write the figure: No such file or directory\n");
   EXPECT_EQ(report.exitStatus, 1);

@@ -63,7 +63,7 @@ int runRank(ClusterRoute& route, const std::vector<std::string>& args, std::stri
   if (!series) return route.isRoot() ? runReport(args, out, err, STDERR_FILENO) : kExitReported;
 
   SharedRun shared;
-  shared.makeEngine = [&](int threads) {
+  shared.makeCounter = [&](int threads) {
     return std::make_unique<CurveCounter>(threads, route.rank(), route.size(), [&](std::span<std::int64_t> cells) {
       orEndJob(route, [&] { route.sumCells(cells); });
       return true;
@@ -129,17 +129,7 @@ int main(int argc, char** argv) {
   std::string out;
   std::string err;
   int status = runRank(route, args, out, err);
-  if (route.isRoot()) {
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-    std::fwrite(err.data(), 1, err.size(), stderr);
-    std::fflush(stderr);
-    // A table that could not be written is a failed report too.
-    if (std::ferror(stdout)) {
-      std::fprintf(stderr, "%s: cannot write the table to standard output\n", kProgram);
-      if (status == kExitReported) status = kExitBadInput;
-    }
-  }
+  if (route.isRoot()) status = writeRunOutput(kProgram, out, err, status);
   status = orEndJob(route, [&] { return route.shareStatus(status); });
   MPI_Finalize();
   return status;
