@@ -174,11 +174,13 @@ void FastPairCounter::Workspace::addCellsInto(std::span<const CountingJob> jobs,
 }
 
 FastPairCounter::FastPairCounter(int threads)
-    : FastPairCounter(threads, instructionSetForSetting(std::getenv(kKernelVariable))) {}
+    : threads_(threads > 0 ? threads : availableCores()),
+      kernel_(kernelChoiceForSetting(std::getenv(kKernelVariable))),
+      workspace_(std::make_unique<Workspace>()) {}
 
 FastPairCounter::FastPairCounter(int threads, InstructionSet instructionSet)
     : threads_(threads > 0 ? threads : availableCores()),
-      instructionSet_(isSupported(instructionSet) ? instructionSet : bestInstructionSet()),
+      kernel_{isSupported(instructionSet) ? instructionSet : bestInstructionSet(), true, {}},
       workspace_(std::make_unique<Workspace>()) {}
 
 FastPairCounter::~FastPairCounter() = default;
@@ -284,7 +286,7 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
   plan.nextChunk = &nextChunk;
   plan.chunkPairs = ws.chunkPairs.data();
   plan.progress = progress;
-  const auto countChunks = kernelFor(instructionSet_).countChunks;
+  const auto countChunks = kernelFor(kernel_.set).countChunks;
 
   ws.countOnThreads(plan, countChunks, threadCount);
   if (passCancelled(plan)) return false;

@@ -11,6 +11,7 @@
 
 #include "engine/correlation_curve.h"
 #include "engine/distance_scale.h"
+#include "engine/kernel_choice.h"
 #include "engine/kernel_dispatch.h"
 #include "engine/pair_histogram.h"
 #include "engine/series.h"
@@ -93,11 +94,11 @@ std::size_t cellCountsSize(std::size_t jobs);
 /// console.
 class FastPairCounter {
  public:
-  /// threads 0: one per available core; instructionSet: the best supported
-  /// (an unsupported one falls back to it). Without an instruction set the
-  /// counter takes the one kKernelVariable names, as
-  /// instructionSetForSetting does: CORRSUM_KERNEL=scalar runs the scalar
-  /// kernel, an unknown or unsupported name the best one. A thread that
+  /// threads 0: one per available core. Without an instruction set the
+  /// counter takes kernelChoiceForSetting(getenv(kKernelVariable)): the
+  /// kernel CORRSUM_KERNEL names where the processor runs it, else the
+  /// fastest measured in this process. With one, that kernel (an
+  /// unsupported one falls back to bestInstructionSet). A thread that
   /// cannot be started leaves its share to the others: count never fails
   /// for want of threads.
   explicit FastPairCounter(int threads = 0);
@@ -130,12 +131,14 @@ class FastPairCounter {
                   PassShare share, std::span<std::int64_t> cells, PassProgress* progress = nullptr);
 
   int threads() const { return threads_; }
-  InstructionSet instructionSet() const { return instructionSet_; }
+  InstructionSet instructionSet() const { return kernel_.set; }
+  /// How the kernel was chosen, with the timings that chose it.
+  const KernelChoice& kernelChoice() const { return kernel_; }
 
  private:
   struct Workspace;
   int threads_;
-  InstructionSet instructionSet_;
+  KernelChoice kernel_;
   std::unique_ptr<Workspace> workspace_;
 };
 

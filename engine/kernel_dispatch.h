@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace corrsum {
 
@@ -18,18 +19,26 @@ struct ThreadTables;
 /// kernel gives the same counts.
 enum class InstructionSet { sse2, avx2, avx512, neon, scalar };
 
-/// Every kernel, the fastest first; bestInstructionSet takes the first
-/// that isSupported.
+/// Every kernel, the widest first; bestInstructionSet takes the first that
+/// isSupported. The widest is not always the fastest (on some processors
+/// AVX2 outruns AVX-512), which is why a counter measures them before it
+/// chooses (kernel_choice.h).
 inline constexpr InstructionSet kInstructionSetsByPreference[] = {
     InstructionSet::avx512, InstructionSet::avx2, InstructionSet::sse2, InstructionSet::neon, InstructionSet::scalar};
 
-/// The fastest kernel this build and this processor can run.
+/// The widest kernel this build and this processor can run.
 InstructionSet bestInstructionSet();
+/// Every kernel this build and this processor can run, widest first; on
+/// any x86-64 at least SSE2 and scalar, on aarch64 NEON and scalar.
+std::vector<InstructionSet> supportedInstructionSets();
 /// Whether this build has the kernel and this processor can run it: the
 /// x86 sets on x86-64 only, NEON on aarch64 only, scalar everywhere.
 bool isSupported(InstructionSet set);
 /// "AVX-512", "AVX2", "SSE2", "NEON", "scalar".
 std::string_view nameOf(InstructionSet set);
+/// The kernel's name for kKernelVariable: "avx512", "avx2", "sse2",
+/// "neon", "scalar".
+std::string_view settingOf(InstructionSet set);
 
 /// The environment variable that forces a kernel, for tests and
 /// measurements: CORRSUM_KERNEL=avx512 runs the AVX-512 kernel.
@@ -38,12 +47,6 @@ inline constexpr const char* kKernelVariable = "CORRSUM_KERNEL";
 /// The set a kernel setting names: "avx512", "avx2", "sse2", "neon" or
 /// "scalar", exactly; nothing for any other text.
 std::optional<InstructionSet> instructionSetNamed(std::string_view name);
-
-/// The kernel a counter runs with for a setting of kKernelVariable
-/// (nullptr when unset): the named set where this processor supports it,
-/// else the best supported one. "scalar" gives scalar everywhere; "neon" on
-/// x86-64, "avx9" or "" give bestInstructionSet(). Prints nothing.
-InstructionSet instructionSetForSetting(const char* setting);
 
 /// The two entry points of one kernel. countChunks counts the chunks of a
 /// pass that it takes (see PassPlan); cellBatch forms the cells of n

@@ -134,6 +134,7 @@ void addOptions(CLI::App& app, ReportArguments& a, RawOptions& raw) {
   app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this .svg, .png or .pdf file");
   app.add_option("--stp", a.stpPath, "draw the space-time separation plot into this .svg, .png or .pdf file");
   app.add_flag("--force", a.force, "let --plot and --stp replace an existing file");
+  app.add_flag("--verbose", a.verbose, "series mode: say on standard error which counting kernel ran and why");
   app.add_option("--window", a.analysis.window, "points in the sliding window of the local slopes (odd)")
       ->capture_default_str()
       ->check(CLI::Range(3, 1001) & CLI::Validator(

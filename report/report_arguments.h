@@ -37,6 +37,10 @@ struct ReportArguments {
   /// --stp: the space-time separation plot (series mode).
   std::string stpPath;
   bool force = false;
+  /// --verbose: the counting kernel and the timings that chose it, on
+  /// standard error (never in the table or the JSON, which stay the same
+  /// on every processor).
+  bool verbose = false;
   AnalysisOptions analysis;
   bool seriesMode() const { return !seriesPath.empty(); }
 };

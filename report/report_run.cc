@@ -107,6 +107,7 @@ int reportSeries(const ReportArguments& arguments, std::string& out, std::string
   options.takeSurrogate = shared.takeSurrogate;
   const std::unique_ptr<CurveCounter> engine =
       shared.makeCounter ? shared.makeCounter(arguments.threads) : std::make_unique<CurveCounter>(arguments.threads);
+  if (arguments.verbose) err += std::string(kProgram) + describeKernelChoice(engine->kernelChoice()) + "\n";
   CountProgress progress;
   AnalysisStage stage;
   SeriesAnalysis analysis;

@@ -411,12 +411,12 @@ TEST(FastPairCounter, CancelledCountStopsPromptlyAndSaysSo) {
   }
 }
 
-TEST(FastPairCounter, UsesEveryAvailableCoreAndTheBestInstructionSet) {
+TEST(FastPairCounter, UsesEveryAvailableCoreAndTheChosenKernel) {
   const FastPairCounter counter;
   EXPECT_EQ(counter.threads(), availableCores());
-  // The best set unless the suite runs with a kernel forced through the
-  // environment (CORRSUM_KERNEL=scalar ctest ...), which is honoured.
-  EXPECT_EQ(counter.instructionSet(), instructionSetForSetting(std::getenv(kKernelVariable)));
+  // The measured choice unless the suite runs with a kernel forced through
+  // the environment (CORRSUM_KERNEL=scalar ctest ...), which is honoured.
+  EXPECT_EQ(counter.instructionSet(), kernelChoiceForSetting(std::getenv(kKernelVariable)).set);
   EXPECT_TRUE(isSupported(InstructionSet::scalar));
 #if defined(__x86_64__)
   EXPECT_TRUE(isSupported(InstructionSet::sse2));
@@ -434,12 +434,12 @@ namespace corrsum {
 namespace {
 
 // CORRSUM_KERNEL chooses the kernel of a counter built without one: a
-// supported name is honoured, anything else falls back to the best
-// supported kernel, and an explicit constructor argument wins.
+// supported name is honoured, anything else falls back to the kernel
+// measured fastest, and an explicit constructor argument wins.
 TEST(FastPairCounter, KernelVariableIsHonouredAndFallsBackSafely) {
   const char* saved = std::getenv(kKernelVariable);
   const std::optional<std::string> previous = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
-  const InstructionSet best = bestInstructionSet();
+  const InstructionSet best = kernelChoiceForSetting(nullptr).set;
   struct Case {
     const char* setting;
     InstructionSet expected;

@@ -82,6 +82,27 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
   otherSeed[9] = "6";
   EXPECT_NE(runReportProgram(dir, otherSeed).out, report.out);
 
+  // --verbose names the counting kernel on standard error and changes no
+  // number; a kernel forced through the environment counts the same.
+  std::vector<std::string> verbose = args;
+  verbose.push_back("--verbose");
+  const ProgramResult measured = runReportProgram(dir, verbose);
+  EXPECT_EQ(measured.out, report.out);
+  EXPECT_EQ(measured.err.rfind("corrsum-report: kernel ", 0), 0u) << measured.err;
+  EXPECT_NE(measured.err.find(", the fastest measured here (pairs per second: "), std::string::npos) << measured.err;
+  EXPECT_EQ(linesOf(measured.err).size(), 1u) << measured.err;
+  const char* saved = std::getenv("CORRSUM_KERNEL");
+  const std::string previous = saved != nullptr ? saved : "";
+  ASSERT_EQ(setenv("CORRSUM_KERNEL", "scalar", 1), 0);
+  const ProgramResult forced = runReportProgram(dir, verbose);
+  if (saved != nullptr) {
+    setenv("CORRSUM_KERNEL", previous.c_str(), 1);
+  } else {
+    unsetenv("CORRSUM_KERNEL");
+  }
+  EXPECT_EQ(forced.out, report.out);
+  EXPECT_EQ(forced.err, "corrsum-report: kernel scalar, set by CORRSUM_KERNEL\n");
+
   // The table says the same in words, and the figure carries the title.
   const ProgramResult table = runReportProgram(dir, {"--series", "henon.tms", "--delay", "1", "--dims", "1..5",
                                               "--surrogates", "4", "--seed", "5", "--plot", "h.svg"});

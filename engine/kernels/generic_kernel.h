@@ -53,6 +53,7 @@ struct VectorPack {
   [[gnu::always_inline]] static inline I toIndex(const D& x) { return __builtin_convertvector(x, I); }
   [[gnu::always_inline]] static inline D trunc(const D& x) { return __builtin_convertvector(toIndex(x), D); }
   [[gnu::always_inline]] static inline Index lane(const I& v, int l) { return v[l]; }
+  [[gnu::always_inline]] static inline void storeIndices(Index* p, const I& v) { std::memcpy(p, &v, sizeof v); }
   [[gnu::always_inline]] static inline I laneNumbers() {
     I v{};
     for (int l = 0; l < kLanes; ++l) v[l] = l;
@@ -74,6 +75,7 @@ struct ScalarPack {
   [[gnu::always_inline]] static inline I toIndex(D x) { return static_cast<I>(x); }
   [[gnu::always_inline]] static inline D trunc(D x) { return static_cast<D>(toIndex(x)); }
   [[gnu::always_inline]] static inline Index lane(I v, int) { return v; }
+  [[gnu::always_inline]] static inline void storeIndices(Index* p, I v) { *p = v; }
   [[gnu::always_inline]] static inline I laneNumbers() { return 0; }
 };
 
@@ -112,6 +114,7 @@ struct Kernel {
                                                       std::uint32_t* table) {
     const I laneNumbers = P::laneNumbers();
     const D scale = D{} + rat;
+    alignas(64) Index indices[kTile];
 #pragma GCC unroll 16
     for (int u = 0; u < kUnroll; ++u) {
       I cells = cellsOf(sums[u] * scale);
@@ -119,9 +122,10 @@ struct Kernel {
         const auto valid = laneNumbers + static_cast<Index>(u * kLanes) <= static_cast<Index>(remaining);
         cells = valid ? cells : I{} + kDiscardCell;
       }
-#pragma GCC unroll 16
-      for (int l = 0; l < kLanes; ++l) ++table[P::lane(cells, l)];
+      P::storeIndices(indices + u * kLanes, cells);
     }
+#pragma GCC unroll 16
+    for (int l = 0; l < kTile; ++l) ++table[indices[l]];
   }
 
   // Pairs are taken by lag: for lag h, the pairs (j, j + h) for j = 1 ..

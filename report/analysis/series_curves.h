@@ -112,6 +112,9 @@ class CurveCounter {
   /// How the last curves call ended.
   PassEnd lastEnd() const { return lastEnd_; }
 
+  /// The counting kernel and how it was chosen.
+  const KernelChoice& kernelChoice() const { return counter_->kernelChoice(); }
+
   /// The raw cell counts (cellCountsSize(dims.size()) entries, dimension-
   /// major in the order of `dims`) of share `share` of `parts` of the pass
   /// that curves(values, t, dims, theiler) counts; nothing when cancelled
