@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -69,11 +70,12 @@ double quantileOfPairs(const Series& series, std::int32_t m, double fraction) {
   return *at;
 }
 
-// range(0): 1 for Henon, 0 for white noise; range(1): n.
+// range(0): 1 for Henon, 0 for white noise; range(1): n; range(2): the
+// bound as C(r*) of NDIM 10 = 10^-range(2).
 void BM_CloseCounter(benchmark::State& state) {
   const Series series = benchSeries(state.range(0) != 0, static_cast<std::int32_t>(state.range(1)));
   const std::vector<CountingJob> jobs = tenDimensions(series);
-  const double r2 = quantileOfPairs(series, 10, 1e-2);
+  const double r2 = quantileOfPairs(series, 10, std::pow(10.0, -static_cast<double>(state.range(2))));
   ClosePairCounter counter;
   std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
   for (auto _ : state) {
@@ -109,7 +111,16 @@ void seriesArguments(benchmark::internal::Benchmark* b) {
     for (int n : {20000, 100000}) b->Args({henon, n});
 }
 
-BENCHMARK(BM_CloseCounter)->Apply(seriesArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At C(r*) = 1e-2 of NDIM 10 r* is a large part of the range (a quarter of
+// it for Henon): the grid then checks about every pair and the cost says
+// so. Smaller bounds (1e-3, 1e-4) show where it pays.
+void boundArguments(benchmark::internal::Benchmark* b) {
+  for (int henon : {1, 0})
+    for (int n : {20000, 100000})
+      for (int exponent : {2, 3, 4}) b->Args({henon, n, exponent});
+}
+
+BENCHMARK(BM_CloseCounter)->Apply(boundArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllPairsCells)->Apply(seriesArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -243,7 +243,13 @@ ClosePairCost closePairCost(const Series& series, std::int32_t t, std::span<cons
     }
   }
   cost.share = cost.pairs > 0 ? static_cast<double>(cost.candidates) / static_cast<double>(cost.pairs) : 0.0;
-  cost.gridPays = cost.pairs > 0 && cost.share < kCloseCountBreakEven;
+  std::int32_t previousM = 0;
+  for (const CloseLevel& level : levels) {
+    cost.allPairsWork += static_cast<double>(level.m - previousM + 2);
+    previousM = level.m;
+  }
+  cost.gridPays = cost.pairs > 0 && static_cast<double>(cost.candidates) * kCandidateWork <
+                                        static_cast<double>(cost.pairs) * cost.allPairsWork;
   return cost;
 }
 

@@ -35,28 +35,43 @@ enum class CloseCountEnd { complete, cancelled, invalid, outOfMemory };
 /// What a close count will check, against the all-pairs pass, for a caller
 /// that chooses between the two (see closePairCost).
 struct ClosePairCost {
-  /// Pairs the grid checks in full at its smallest dimension: the pairs of
-  /// each box with itself and its neighbours, Theiler window included
-  /// (those are dropped only after the look-up). Exact, not sampled.
+  /// Pairs the grids check at their first coordinates: the pairs of each
+  /// box with itself and its neighbours, Theiler window included (those
+  /// are dropped only after the look-up), over every grid. Exact, not
+  /// sampled.
   std::int64_t candidates = 0;
   /// Pairs the all-pairs pass walks: pairsOf(L, W) of its smallest
   /// dimension.
   std::int64_t pairs = 0;
-  /// candidates / pairs (0 without pairs).
+  /// candidates / pairs (0 without pairs). Above 1 when the m = 1 jobs
+  /// have a grid of their own and r* spans the range.
   double share = 0.0;
-  /// Whether the grid is expected to be faster: share < kCloseCountBreakEven.
+  /// The all-pairs pass's work per pair of its smallest dimension, in the
+  /// units of kCandidateWork: each level adds its components beyond the
+  /// level before, and 2 for its binning (the fast counter's chunk
+  /// planner weighs lags alike). Jobs m = 1 .. 10 give 10 + 20 = 30; m = 2
+  /// alone 4.
+  double allPairsWork = 0.0;
+  /// Whether the grid is expected to be faster:
+  /// candidates * kCandidateWork < pairs * allPairsWork.
   bool gridPays = false;
 };
 
-/// The cost model. The all-pairs kernel spends about the same per pair of
-/// its pass whatever the pairs' distances; the close count spends a share
-/// of that per candidate (the look-up of one or two coordinates, a
-/// compare), and the full sum and binning only for the pairs closer than
-/// r*, which the all-pairs pass bins as well. A close count pays while its
-/// candidates stay below this share of the pass's pairs; measured with
-/// bench/pair_counter_bench.cc (BM_CloseCounter against BM_AllPairsCells),
-/// where the grid at share 0.2 took about half the all-pairs time.
-inline constexpr double kCloseCountBreakEven = 0.35;
+/// The cost model. The all-pairs kernel spends the same on each pair of a
+/// level whatever its distance: a vector add per component and a binning.
+/// The close count spends, per candidate, the look-up of one or two
+/// coordinates and a compare, and for the candidates closer than r* (a
+/// large part of them where the grid is fine enough to pay) the rest of
+/// the sum and a scalar binning at each level up to the first beyond r*.
+/// Together that costs about this many of the all-pairs units per
+/// candidate, measured with bench/close_pair_counter_bench.cc on Henon,
+/// NDIM 1 .. 10, 20000 values, AVX-512, against BM_AllPairsCells: 22 to 25
+/// at shares 0.03 and 0.18 (where the grid took 1/50 and 1/7 of the
+/// all-pairs time), about 40 at share 1 (most candidates close). The
+/// larger figure is taken, so the grid is chosen only where it clearly
+/// pays: for NDIM 1 .. 10 below a share of about 0.75, for NDIM 2 alone
+/// below 0.1.
+inline constexpr double kCandidateWork = 40.0;
 
 /// The cost of close-counting `jobs` (as at ClosePairCounter::countCells)
 /// with bound `r2`: builds the grids' box counts only, O(n) and well under
@@ -95,14 +110,17 @@ ClosePairCost closePairCost(const Series& series, std::int32_t t, std::span<cons
 /// so a pair below r2 is never missed. Vectors with a non-finite grid
 /// coordinate are left out: their sums are never below r2.
 ///
-/// Worked example: n = 1000 values of the Henon map (range about 2.56,
-/// max - min), T = 1, jobs m = 2 and m = 10 with their scales
-/// (prepareScale(extremes, m, 0)), W = 0 and r2 = 0.01. The grid over
-/// x(j), x(j + 1) has boxes of side about 0.1; the 998 vectors of m = 2 make
-/// about 60000 candidates of the 497503 pairs (share about 0.12). For the
-/// m = 2 job (Rat = 1e6 / (2 * 2.56^2) = about 76000) the scaled bound is
-/// about 760, so cells 0 .. 759 equal the all-pairs counts and cell 760 is
-/// partial; for m = 10 (Rat about 15200) cells 0 .. 151 are exact.
+/// Worked example: n = 1000 values of the Henon map x' = 1 - 1.4 x^2 + y,
+/// y' = 0.3 x (after 1000 steps from (0.1, 0)), range -1.2846 .. 1.2720,
+/// T = 1, jobs m = 2 and m = 10 with their scales (prepareScale(extremes,
+/// m, 0): Rat 76495.3 and 15299.1), W = 0 and r2 = 0.01. One grid over
+/// x(j), x(j + 1) with boxes of side just over 0.1; its 998 vectors make
+/// 26238 candidates of the pass's 497503 pairs (share 0.053), of which
+/// 14519 are closer than r2 at m = 2 and 600 stay so up to m = 10. For
+/// m = 2 the scaled bound 0.01 * 76495.3 = 764.95 lies in cell 764: cells
+/// 0 .. 763 equal the all-pairs counts, cell 764 holds part of its pairs,
+/// the cells above are zero. For m = 10 (152.99) cells 0 .. 151 are
+/// exact.
 ///
 /// Threads take chunks of about equal numbers of candidates, each counting
 /// into tables of its own, merged after the count: the result never
