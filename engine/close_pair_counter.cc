@@ -19,9 +19,11 @@ namespace {
 // inside the margin, so two coordinates less than r* apart are never two
 // boxes apart.
 constexpr double kSideMargin = 1.0 + 0x1p-20;
-// At most this many boxes per vector of the grid: a tiny r* widens the
-// boxes rather than leaving a table of empty ones.
+// At most this many boxes per vector of the grid, and along one axis: a
+// tiny r* widens the boxes rather than leaving a table of empty ones, and
+// the box quotient stays below 2^22, where the margin above holds.
 constexpr std::int64_t kBoxesPerVector = 4;
+constexpr std::int64_t kBoxesAlongAxis = std::int64_t{1} << 22;
 // Candidates compared in one sweep of the look-up, on the stack.
 constexpr int kCandidateBlock = 256;
 
@@ -95,8 +97,10 @@ GridShape shapeOf(const Series& series, std::int32_t t, std::int32_t m, std::int
   shape.low1 = low[1];
   const double extent = std::max(high[0] - low[0], high[1] - low[1]);
   const std::int64_t boxCap = std::max<std::int64_t>(1, kBoxesPerVector * last);
-  const auto axisCap = shape.axes == 2 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::sqrt(static_cast<double>(boxCap))))
-                                       : boxCap;
+  const std::int64_t axisCap = std::min(
+      kBoxesAlongAxis,
+      shape.axes == 2 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::sqrt(static_cast<double>(boxCap))))
+                      : boxCap);
   const double side = std::max(std::sqrt(r2) * kSideMargin, extent / static_cast<double>(axisCap));
   shape.inverse = 1.0 / side;  // 0 for r2 = infinity: one box
   auto boxesAlong = [&](double span) {

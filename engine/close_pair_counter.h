@@ -105,9 +105,10 @@ ClosePairCost closePairCost(const Series& series, std::int32_t t, std::span<cons
 /// it at every larger m and is dropped there. Jobs with m = 1 get their own
 /// one-coordinate grid when larger dimensions are counted too, so those
 /// use two coordinates. The box side is r* (1 + 2^-20), widened further to
-/// keep at most about 4 boxes per vector; the box of a coordinate is
-/// floor((x - min) / side), whose rounding is far smaller than that margin,
-/// so a pair below r2 is never missed. Vectors with a non-finite grid
+/// keep at most about 4 boxes per vector and 2^22 along an axis; the box of
+/// a coordinate is floor((x - min) / side), whose rounding (below 2^-29 of
+/// a box) is far smaller than that margin, so a pair below r2 is never
+/// missed. Vectors with a non-finite grid
 /// coordinate are left out: their sums are never below r2.
 ///
 /// Worked example: n = 1000 values of the Henon map x' = 1 - 1.4 x^2 + y,
