@@ -1,0 +1,572 @@
+#include "engine/close_pair_counter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/distance_cells.h"
+#include "engine/pair_counter.h"
+
+namespace corrsum {
+namespace {
+
+// The box side is r* times this: the rounding of the box index of a
+// coordinate is below 2^-29 of a box (its quotient stays below 2^22), far
+// inside the margin, so two coordinates less than r* apart are never two
+// boxes apart.
+constexpr double kSideMargin = 1.0 + 0x1p-20;
+// At most this many boxes per vector of the grid, and along one axis: a
+// tiny r* widens the boxes rather than leaving a table of empty ones, and
+// the box quotient stays below 2^22, where the margin above holds.
+constexpr std::int64_t kBoxesPerVector = 4;
+constexpr std::int64_t kBoxesAlongAxis = std::int64_t{1} << 22;
+// Candidates compared in one sweep of the look-up, on the stack.
+constexpr int kCandidateBlock = 256;
+
+// One distinct (m, Rat) of the count, as at the fast counter.
+struct CloseLevel {
+  std::int32_t m = 0;
+  double rat = 0.0;
+  std::int64_t last = 0;
+  int id = 0;
+};
+
+// The shape of one grid: which coordinates it uses and how a coordinate
+// becomes a box.
+struct GridShape {
+  int axes = 1;
+  std::int64_t members = 0;  // vectors 1 .. members (L of the grid's smallest m)
+  double low0 = 0.0;
+  double low1 = 0.0;
+  double inverse = 0.0;  // 1 / side
+  std::int64_t nx = 1;
+  std::int64_t ny = 1;
+};
+
+// One grid: its vectors by box (row-major, coordinate 0 along a row), and
+// the levels [firstLevel, endLevel) it counts.
+struct Grid {
+  GridShape shape;
+  int firstLevel = 0;
+  int endLevel = 0;
+  int stride = 0;                       // components kept per vector
+  std::vector<std::int64_t> boxStart;   // nx * ny + 1
+  std::vector<std::int32_t> index;      // the vector at each position
+  std::vector<float> axis0;             // its first coordinate
+  std::vector<float> axis1;             // its second (two-axis grids)
+  std::vector<float> coords;            // its `stride` components, position-major
+};
+
+struct Chunk {
+  int grid = 0;
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+  std::uint64_t candidates = 0;
+};
+
+bool finite(float v) { return std::isfinite(v); }
+
+// The grid over vectors 1 .. last of dimension m (the grid's smallest),
+// delay t, for bound r2 > 0.
+GridShape shapeOf(const Series& series, std::int32_t t, std::int32_t m, std::int64_t last, double r2) {
+  GridShape shape;
+  shape.axes = m >= 2 ? 2 : 1;
+  shape.members = last;
+  double low[2] = {0.0, 0.0};
+  double high[2] = {0.0, 0.0};
+  bool any = false;
+  for (std::int64_t j = 1; j <= last; ++j) {
+    const float a = series.at(j);
+    const float b = shape.axes == 2 ? series.at(j + t) : 0.0f;
+    if (!finite(a) || !finite(b)) continue;
+    if (!any) {
+      low[0] = high[0] = a;
+      low[1] = high[1] = b;
+      any = true;
+    }
+    low[0] = std::min<double>(low[0], a);
+    high[0] = std::max<double>(high[0], a);
+    low[1] = std::min<double>(low[1], b);
+    high[1] = std::max<double>(high[1], b);
+  }
+  shape.low0 = low[0];
+  shape.low1 = low[1];
+  const double extent = std::max(high[0] - low[0], high[1] - low[1]);
+  const std::int64_t boxCap = std::max<std::int64_t>(1, kBoxesPerVector * last);
+  const std::int64_t axisCap = std::min(
+      kBoxesAlongAxis,
+      shape.axes == 2 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::sqrt(static_cast<double>(boxCap))))
+                      : boxCap);
+  const double side = std::max(std::sqrt(r2) * kSideMargin, extent / static_cast<double>(axisCap));
+  shape.inverse = 1.0 / side;  // 0 for r2 = infinity: one box
+  auto boxesAlong = [&](double span) {
+    const double boxes = std::floor(span * shape.inverse) + 1.0;
+    return boxes < static_cast<double>(axisCap) ? static_cast<std::int64_t>(boxes) : axisCap;
+  };
+  shape.nx = boxesAlong(high[0] - low[0]);
+  shape.ny = shape.axes == 2 ? boxesAlong(high[1] - low[1]) : 1;
+  return shape;
+}
+
+// The box of vector j, or -1 when a grid coordinate is not finite. The
+// index is clamped, which keeps neighbours neighbours.
+std::int64_t boxOf(const Series& series, std::int32_t t, const GridShape& shape, std::int64_t j) {
+  const float a = series.at(j);
+  const float b = shape.axes == 2 ? series.at(j + t) : 0.0f;
+  if (!finite(a) || !finite(b)) return -1;
+  const auto along = [&](float v, double low, std::int64_t boxes) {
+    const double u = (static_cast<double>(v) - low) * shape.inverse;
+    const auto k = static_cast<std::int64_t>(u);
+    return std::min(k, boxes - 1);
+  };
+  const std::int64_t bx = along(a, shape.low0, shape.nx);
+  const std::int64_t by = shape.axes == 2 ? along(b, shape.low1, shape.ny) : 0;
+  return by * shape.nx + bx;
+}
+
+// Counts of each box and, from them, the start of each box's positions.
+void boxStartsOf(const Series& series, std::int32_t t, const GridShape& shape, std::vector<std::int64_t>& boxStart) {
+  boxStart.assign(static_cast<std::size_t>(shape.nx * shape.ny + 1), 0);
+  for (std::int64_t j = 1; j <= shape.members; ++j) {
+    const std::int64_t box = boxOf(series, t, shape, j);
+    if (box >= 0) ++boxStart[static_cast<std::size_t>(box + 1)];
+  }
+  for (std::size_t b = 1; b < boxStart.size(); ++b) boxStart[b] += boxStart[b - 1];
+}
+
+// The candidates of the reference at position p of box (bx, by): the rest
+// of its box and the next box of its row, [p + 1, firstEnd), and the three
+// boxes below-left to below-right in the next row, [secondFirst, secondEnd).
+struct Runs {
+  std::int64_t firstEnd = 0;
+  std::int64_t secondFirst = 0;
+  std::int64_t secondEnd = 0;
+};
+
+Runs runsOf(const GridShape& shape, const std::int64_t* boxStart, std::int64_t box) {
+  const std::int64_t bx = box % shape.nx;
+  const std::int64_t by = box / shape.nx;
+  Runs runs;
+  runs.firstEnd = boxStart[by * shape.nx + std::min(bx + 1, shape.nx - 1) + 1];
+  if (by + 1 < shape.ny) {
+    const std::int64_t row = (by + 1) * shape.nx;
+    runs.secondFirst = boxStart[row + std::max<std::int64_t>(bx - 1, 0)];
+    runs.secondEnd = boxStart[row + std::min(bx + 1, shape.nx - 1) + 1];
+  }
+  return runs;
+}
+
+// Candidates of one grid in total, from its box starts alone.
+std::int64_t candidatesOf(const GridShape& shape, const std::vector<std::int64_t>& boxStart) {
+  std::int64_t total = 0;
+  for (std::int64_t box = 0; box < shape.nx * shape.ny; ++box) {
+    const std::int64_t k = boxStart[static_cast<std::size_t>(box + 1)] - boxStart[static_cast<std::size_t>(box)];
+    if (k == 0) continue;
+    const Runs runs = runsOf(shape, boxStart.data(), box);
+    const std::int64_t after = runs.firstEnd - boxStart[static_cast<std::size_t>(box + 1)];
+    total += k * (k - 1) / 2 + k * (after + runs.secondEnd - runs.secondFirst);
+  }
+  return total;
+}
+
+// The levels of a count, as the fast counter plans them: one per distinct
+// (m, Rat) with pairs to count, sorted by m (equal m in the order met), and
+// each job's level by its unsorted id (-1 for none). False for an m below 1.
+bool planLevels(const Series& series, std::int32_t t, std::span<const CountingJob> jobs, std::int64_t theiler,
+                std::vector<CloseLevel>& levels, std::vector<int>& jobLevel) {
+  levels.clear();
+  jobLevel.assign(jobs.size(), -1);
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const CountingJob& job = jobs[j];
+    if (job.m < 1) return false;
+    const std::int64_t last = lastPairedVector(series.count, job.m, t);
+    if (pairsOf(last, theiler) == 0 || !job.scale.formsBins()) continue;
+    const double rat = static_cast<double>(job.scale.rat);
+    const auto known = std::find_if(levels.begin(), levels.end(),
+                                    [&](const CloseLevel& l) { return l.m == job.m && l.rat == rat; });
+    if (known != levels.end()) {
+      jobLevel[j] = known->id;
+    } else {
+      jobLevel[j] = static_cast<int>(levels.size());
+      levels.push_back({job.m, rat, last, static_cast<int>(levels.size())});
+    }
+  }
+  std::sort(levels.begin(), levels.end(),
+            [](const CloseLevel& a, const CloseLevel& b) { return a.m != b.m ? a.m < b.m : a.id < b.id; });
+  return true;
+}
+
+// The grids' level ranges: the levels of m = 1 on a one-axis grid of their
+// own when larger ones follow (those then take two axes), else one grid.
+std::vector<std::pair<int, int>> gridLevels(const std::vector<CloseLevel>& levels) {
+  std::vector<std::pair<int, int>> ranges;
+  const int count = static_cast<int>(levels.size());
+  if (count == 0) return ranges;
+  int ones = 0;
+  while (ones < count && levels[static_cast<std::size_t>(ones)].m == 1) ++ones;
+  if (ones > 0 && ones < count) {
+    ranges.emplace_back(0, ones);
+    ranges.emplace_back(ones, count);
+  } else {
+    ranges.emplace_back(0, count);
+  }
+  return ranges;
+}
+
+bool validArguments(std::int32_t t, double r2, PassShare share) {
+  return t >= 1 && !std::isnan(r2) && share.parts >= 1 && share.share >= 0 && share.share < share.parts;
+}
+
+}  // namespace
+
+std::int32_t exactCellsBelow(const DistanceScale& scale, double r2) {
+  if (!scale.formsBins()) return kDistanceCells;
+  if (!(r2 > 0.0)) return 0;
+  return cellOfScaled(r2 * static_cast<double>(scale.rat));
+}
+
+ClosePairCost closePairCost(const Series& series, std::int32_t t, std::span<const CountingJob> jobs,
+                            std::int64_t theiler, double r2) {
+  ClosePairCost cost;
+  std::vector<CloseLevel> levels;
+  std::vector<int> jobLevel;
+  if (!validArguments(t, r2, {}) || !planLevels(series, t, jobs, theiler, levels, jobLevel) || levels.empty())
+    return cost;
+  cost.pairs = pairsOf(levels.front().last, theiler);
+  if (r2 > 0.0) {
+    std::vector<std::int64_t> boxStart;
+    for (const auto& [first, end] : gridLevels(levels)) {
+      const CloseLevel& level = levels[static_cast<std::size_t>(first)];
+      const GridShape shape = shapeOf(series, t, level.m, level.last, r2);
+      boxStartsOf(series, t, shape, boxStart);
+      cost.candidates += candidatesOf(shape, boxStart);
+    }
+  }
+  cost.share = cost.pairs > 0 ? static_cast<double>(cost.candidates) / static_cast<double>(cost.pairs) : 0.0;
+  std::int32_t previousM = 0;
+  for (const CloseLevel& level : levels) {
+    cost.allPairsWork += static_cast<double>(level.m - previousM + 2);
+    previousM = level.m;
+  }
+  cost.gridPays = cost.pairs > 0 && static_cast<double>(cost.candidates) * kCandidateWork <
+                                        static_cast<double>(cost.pairs) * cost.allPairsWork;
+  return cost;
+}
+
+namespace {
+
+// One thread's tables: kDistanceCells 64-bit counts per level (only the
+// cells up to a level's bound are ever touched), and what it checked.
+struct CloseTables {
+  std::vector<std::int64_t> cells;
+  std::int64_t candidates = 0;
+  std::int64_t close = 0;
+};
+
+// What the counting threads share, read-only but for the chunk counter.
+struct ClosePlan {
+  const Grid* grids = nullptr;
+  const CloseLevel* levels = nullptr;
+  const Chunk* chunks = nullptr;
+  int chunkCount = 0;
+  std::atomic<int>* nextChunk = nullptr;
+  double r2 = 0.0;
+  std::int64_t theiler = 0;
+  PassProgress* progress = nullptr;
+
+  bool cancelled() const { return progress != nullptr && progress->cancel.load(std::memory_order_relaxed); }
+};
+
+// Compares the reference at position p with candidates [first, end) of its
+// grid: the grid's coordinates for all of them at once (a loop the
+// compiler vectorises; lanes are separate pairs, each rounded as alone),
+// then the rest of the sum and the binning for those closer than r2 and
+// outside the Theiler window.
+template <int kAxes>
+void compareRun(const ClosePlan& plan, const Grid& grid, std::int64_t p, std::int64_t first, std::int64_t end,
+                CloseTables& tables) {
+  const double r2 = plan.r2;
+  const std::int64_t theiler = plan.theiler;
+  const std::int64_t i = grid.index[static_cast<std::size_t>(p)];
+  const double xi0 = grid.axis0[static_cast<std::size_t>(p)];
+  const double xi1 = kAxes == 2 ? static_cast<double>(grid.axis1[static_cast<std::size_t>(p)]) : 0.0;
+  const float* axis0 = grid.axis0.data();
+  const float* axis1 = grid.axis1.data();
+  const std::int32_t* index = grid.index.data();
+  const float* reference = grid.coords.data() + p * grid.stride;
+  const CloseLevel* levels = plan.levels;
+  double sums[kCandidateBlock];
+  std::int32_t kept[kCandidateBlock];
+  tables.candidates += end - first;
+  for (std::int64_t c0 = first; c0 < end; c0 += kCandidateBlock) {
+    const int width = static_cast<int>(std::min<std::int64_t>(kCandidateBlock, end - c0));
+    for (int l = 0; l < width; ++l) {
+      const double d0 = static_cast<double>(axis0[c0 + l]) - xi0;
+      double s = d0 * d0;
+      if constexpr (kAxes == 2) {
+        const double d1 = static_cast<double>(axis1[c0 + l]) - xi1;
+        s = d1 * d1 + s;
+      }
+      sums[l] = s;
+    }
+    int keptCount = 0;
+    for (int l = 0; l < width; ++l) {
+      const std::int64_t lag = index[c0 + l] - i;
+      kept[keptCount] = l;
+      keptCount += (sums[l] < r2) & (lag > theiler || lag < -theiler);
+    }
+    tables.close += keptCount;
+    for (int q = 0; q < keptCount; ++q) {
+      const int l = kept[q];
+      const std::int64_t c = c0 + l;
+      const std::int64_t top = std::max<std::int64_t>(i, index[c]);
+      const float* partner = grid.coords.data() + c * grid.stride;
+      double s = sums[l];
+      std::int32_t k = kAxes;
+      for (int g = grid.firstLevel; g < grid.endLevel; ++g) {
+        const CloseLevel& level = levels[g];
+        if (level.last < top) break;
+        for (; k < level.m; ++k) {
+          const double d = static_cast<double>(partner[k]) - static_cast<double>(reference[k]);
+          s = d * d + s;
+        }
+        if (!(s < r2)) break;
+        ++tables.cells[static_cast<std::size_t>(g) * kDistanceCells +
+                       static_cast<std::size_t>(cellOfScaled(s * level.rat))];
+      }
+    }
+  }
+}
+
+template <int kAxes>
+bool countChunk(const ClosePlan& plan, const Chunk& chunk, CloseTables& tables) {
+  const Grid& grid = plan.grids[chunk.grid];
+  const std::int64_t* boxStart = grid.boxStart.data();
+  const std::int64_t boxes = grid.shape.nx * grid.shape.ny;
+  std::int64_t box = std::upper_bound(boxStart, boxStart + boxes + 1, chunk.first) - boxStart - 1;
+  for (std::int64_t p = chunk.first; p < chunk.end; ++p) {
+    if (plan.cancelled()) return false;
+    while (boxStart[box + 1] <= p) ++box;
+    const Runs runs = runsOf(grid.shape, boxStart, box);
+    compareRun<kAxes>(plan, grid, p, p + 1, runs.firstEnd, tables);
+    if (runs.secondEnd > runs.secondFirst) compareRun<kAxes>(plan, grid, p, runs.secondFirst, runs.secondEnd, tables);
+  }
+  return true;
+}
+
+void countChunks(const ClosePlan& plan, CloseTables& tables) {
+  for (;;) {
+    const int c = plan.nextChunk->fetch_add(1, std::memory_order_relaxed);
+    if (c >= plan.chunkCount) return;
+    const Chunk& chunk = plan.chunks[c];
+    const bool done = plan.grids[chunk.grid].shape.axes == 2 ? countChunk<2>(plan, chunk, tables)
+                                                               : countChunk<1>(plan, chunk, tables);
+    if (!done) return;
+    if (plan.progress != nullptr) plan.progress->done.fetch_add(chunk.candidates, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+struct ClosePairCounter::Workspace {
+  std::vector<CloseLevel> levels;
+  std::vector<int> jobLevel;
+  std::vector<int> sortedOf;
+  std::vector<Grid> grids;
+  std::vector<std::int64_t> boxOfVector;
+  std::vector<Chunk> chunks;
+  std::vector<CloseTables> tables;
+  std::vector<std::thread> workers;
+  std::int64_t lastCandidates = 0;
+  std::int64_t lastClose = 0;
+
+  void buildGrid(const Series& series, std::int32_t t, double r2, int first, int end, Grid& grid);
+  void planChunks(int target, PassShare share);
+  void countOnThreads(const ClosePlan& plan, int threadCount);
+};
+
+void ClosePairCounter::Workspace::buildGrid(const Series& series, std::int32_t t, double r2, int first, int end,
+                                            Grid& grid) {
+  const CloseLevel& smallest = levels[static_cast<std::size_t>(first)];
+  grid.firstLevel = first;
+  grid.endLevel = end;
+  grid.stride = levels[static_cast<std::size_t>(end - 1)].m;
+  grid.shape = shapeOf(series, t, smallest.m, smallest.last, r2);
+  const GridShape& shape = grid.shape;
+  boxOfVector.resize(static_cast<std::size_t>(shape.members + 1));
+  grid.boxStart.assign(static_cast<std::size_t>(shape.nx * shape.ny + 1), 0);
+  for (std::int64_t j = 1; j <= shape.members; ++j) {
+    const std::int64_t box = boxOf(series, t, shape, j);
+    boxOfVector[static_cast<std::size_t>(j)] = box;
+    if (box >= 0) ++grid.boxStart[static_cast<std::size_t>(box + 1)];
+  }
+  for (std::size_t b = 1; b < grid.boxStart.size(); ++b) grid.boxStart[b] += grid.boxStart[b - 1];
+  const auto placed = static_cast<std::size_t>(grid.boxStart.back());
+  grid.index.resize(placed);
+  grid.axis0.resize(placed);
+  grid.axis1.resize(shape.axes == 2 ? placed : 0);
+  grid.coords.resize(placed * static_cast<std::size_t>(grid.stride));
+  // Positions are handed out box by box in increasing j; the starts are
+  // moved along as they go and restored after.
+  std::vector<std::int64_t>& next = grid.boxStart;
+  const std::int64_t n = series.count;
+  for (std::int64_t j = 1; j <= shape.members; ++j) {
+    const std::int64_t box = boxOfVector[static_cast<std::size_t>(j)];
+    if (box < 0) continue;
+    const auto p = static_cast<std::size_t>(next[static_cast<std::size_t>(box)]++);
+    grid.index[p] = static_cast<std::int32_t>(j);
+    grid.axis0[p] = series.at(j);
+    if (shape.axes == 2) grid.axis1[p] = series.at(j + t);
+    float* component = grid.coords.data() + p * static_cast<std::size_t>(grid.stride);
+    for (std::int32_t k = 0; k < grid.stride; ++k) {
+      const std::int64_t at = j + static_cast<std::int64_t>(k) * t;
+      component[k] = at <= n ? series.at(at) : 0.0f;
+    }
+  }
+  for (std::size_t b = next.size() - 1; b > 0; --b) next[b] = next[b - 1];
+  next[0] = 0;
+}
+
+void ClosePairCounter::Workspace::planChunks(int target, PassShare share) {
+  // Every participant plans the same chunks, then keeps its own.
+  std::vector<Chunk> all;
+  std::int64_t total = 0;
+  std::vector<std::int64_t> perGrid;
+  for (const Grid& grid : grids) {
+    perGrid.push_back(candidatesOf(grid.shape, grid.boxStart));
+    total += perGrid.back();
+  }
+  const std::int64_t size = std::max<std::int64_t>(1, total / std::max(target, 1));
+  for (std::size_t g = 0; g < grids.size(); ++g) {
+    const Grid& grid = grids[g];
+    const std::int64_t boxes = grid.shape.nx * grid.shape.ny;
+    Chunk chunk{static_cast<int>(g), 0, 0, 0};
+    for (std::int64_t box = 0; box < boxes; ++box) {
+      const std::int64_t start = grid.boxStart[static_cast<std::size_t>(box)];
+      const std::int64_t stop = grid.boxStart[static_cast<std::size_t>(box + 1)];
+      if (start == stop) continue;
+      const Runs runs = runsOf(grid.shape, grid.boxStart.data(), box);
+      const std::int64_t others = runs.secondEnd - runs.secondFirst;
+      for (std::int64_t p = start; p < stop; ++p) {
+        chunk.candidates += static_cast<std::uint64_t>(runs.firstEnd - p - 1 + others);
+        chunk.end = p + 1;
+        if (static_cast<std::int64_t>(chunk.candidates) >= size) {
+          all.push_back(chunk);
+          chunk = Chunk{static_cast<int>(g), p + 1, p + 1, 0};
+        }
+      }
+    }
+    if (chunk.end > chunk.first) all.push_back(chunk);
+  }
+  chunks.clear();
+  for (std::size_t c = static_cast<std::size_t>(share.share); c < all.size(); c += static_cast<std::size_t>(share.parts))
+    chunks.push_back(all[c]);
+}
+
+void ClosePairCounter::Workspace::countOnThreads(const ClosePlan& plan, int threadCount) {
+  // As the fast counter: a thread that cannot be started leaves its chunks
+  // to the others, and the calling thread counts whatever is left.
+  workers.clear();
+  workers.reserve(static_cast<std::size_t>(threadCount));
+  for (int w = 1; w < threadCount; ++w) {
+    try {
+      workers.emplace_back([this, &plan, w] { countChunks(plan, tables[static_cast<std::size_t>(w)]); });
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  countChunks(plan, tables[0]);
+  for (std::thread& worker : workers) worker.join();
+  workers.clear();
+}
+
+ClosePairCounter::ClosePairCounter(int threads)
+    : threads_(threads > 0 ? threads : availableCores()), workspace_(std::make_unique<Workspace>()) {}
+
+ClosePairCounter::~ClosePairCounter() = default;
+
+std::int64_t ClosePairCounter::lastCandidates() const { return workspace_->lastCandidates; }
+std::int64_t ClosePairCounter::lastClosePairs() const { return workspace_->lastClose; }
+
+CloseCountEnd ClosePairCounter::countCells(const Series& series, std::int32_t t, std::span<const CountingJob> jobs,
+                                           std::int64_t theiler, double r2, std::span<std::int64_t> cells,
+                                           PassProgress* progress, PassShare share) {
+  Workspace& ws = *workspace_;
+  ws.lastCandidates = 0;
+  ws.lastClose = 0;
+  if (progress != nullptr) {
+    progress->done.store(0, std::memory_order_relaxed);
+    progress->total.store(0, std::memory_order_relaxed);
+  }
+  std::fill(cells.begin(), cells.end(), 0);
+  if (cells.size() != cellCountsSize(jobs.size()) || !validArguments(t, r2, share)) return CloseCountEnd::invalid;
+  try {
+    if (!planLevels(series, t, jobs, theiler, ws.levels, ws.jobLevel)) return CloseCountEnd::invalid;
+    const bool cancelledBefore = progress != nullptr && progress->cancel.load();
+    if (cancelledBefore) return CloseCountEnd::cancelled;
+    if (ws.levels.empty() || !(r2 > 0.0)) return CloseCountEnd::complete;
+
+    const auto ranges = gridLevels(ws.levels);
+    ws.grids.resize(ranges.size());
+    for (std::size_t g = 0; g < ranges.size(); ++g)
+      ws.buildGrid(series, t, r2, ranges[g].first, ranges[g].second, ws.grids[g]);
+    // At least 256 chunks, so that progress moves in steps well under one
+    // per cent and the threads end together.
+    ws.planChunks(std::max(threads_ * 32, 256), share);
+    if (progress != nullptr) {
+      std::uint64_t total = 0;
+      for (const Chunk& chunk : ws.chunks) total += chunk.candidates;
+      progress->total.store(total, std::memory_order_relaxed);
+    }
+    const int threadCount = static_cast<int>(std::clamp<std::size_t>(ws.chunks.size(), 1, static_cast<std::size_t>(threads_)));
+    ws.tables.resize(static_cast<std::size_t>(threadCount));
+    for (CloseTables& table : ws.tables) {
+      table.cells.assign(ws.levels.size() * static_cast<std::size_t>(kDistanceCells), 0);
+      table.candidates = 0;
+      table.close = 0;
+    }
+
+    std::atomic<int> nextChunk{0};
+    ClosePlan plan;
+    plan.grids = ws.grids.data();
+    plan.levels = ws.levels.data();
+    plan.chunks = ws.chunks.data();
+    plan.chunkCount = static_cast<int>(ws.chunks.size());
+    plan.nextChunk = &nextChunk;
+    plan.r2 = r2;
+    plan.theiler = std::max<std::int64_t>(theiler, 0);
+    plan.progress = progress;
+    ws.countOnThreads(plan, threadCount);
+    if (plan.cancelled()) return CloseCountEnd::cancelled;
+
+    ws.sortedOf.assign(ws.levels.size(), 0);
+    for (std::size_t g = 0; g < ws.levels.size(); ++g)
+      ws.sortedOf[static_cast<std::size_t>(ws.levels[g].id)] = static_cast<int>(g);
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      if (ws.jobLevel[j] < 0) continue;
+      const auto g = static_cast<std::size_t>(ws.sortedOf[static_cast<std::size_t>(ws.jobLevel[j])]);
+      std::int64_t* out = cells.data() + cellCountsSize(j);
+      for (const CloseTables& table : ws.tables)
+        for (std::size_t cell = 0; cell < static_cast<std::size_t>(kDistanceCells); ++cell)
+          out[cell] += table.cells[g * kDistanceCells + cell];
+    }
+    for (const CloseTables& table : ws.tables) {
+      ws.lastCandidates += table.candidates;
+      ws.lastClose += table.close;
+    }
+    return CloseCountEnd::complete;
+  } catch (const std::bad_alloc&) {
+    std::fill(cells.begin(), cells.end(), 0);
+    ws.grids.clear();
+    ws.grids.shrink_to_fit();
+    return CloseCountEnd::outOfMemory;
+  }
+}
+
+}  // namespace corrsum
