@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 
 #include "engine/pair_histogram.h"
 #include "engine/sampling_schedule.h"
@@ -56,12 +57,16 @@ CurveRowResult curveRow(std::int32_t bin, std::int64_t count, PairCount pairCoun
 /// in schedule order, each row built just before it is emitted. Stops at
 /// the first row that cannot be built and returns its fault, so the rows
 /// before it are already written; LogFault::none after the last row. The
-/// series 0, 0.5, 1 with NDIM 1 gives 163 rows.
+/// series 0, 0.5, 1 with NDIM 1 gives 163 rows. With `lastBin`, stops
+/// before the first visit of a bin above it (a curve known only up to that
+/// bin gives the first rows of the whole curve).
 template <typename Emit>
-LogFault forEachCurveRow(const SampledCounts& counts, PairCount pairCount, float rat, Emit&& emit) {
+LogFault forEachCurveRow(const SampledCounts& counts, PairCount pairCount, float rat, Emit&& emit,
+                         std::int32_t lastBin = INT32_MAX) {
   const auto& visits = samplingSchedule();
   const auto& index = visitSampleIndex();
   for (int v = 0; v < kScheduleVisits; ++v) {
+    if (visits[v] > lastBin) break;
     const std::int64_t count = counts[static_cast<std::size_t>(index[v])];
     if (count == 0) continue;
     const CurveRowResult result = curveRow(visits[v], count, pairCount, rat);

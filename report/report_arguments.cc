@@ -261,6 +261,8 @@ SeriesOptions seriesOptionsOf(const ReportArguments& a) {
   options.theiler = a.theiler;
   options.seed = a.seed;
   options.analysis = a.analysis;
+  // The figure draws the surrogates' local slopes at every scale.
+  options.surrogateCurvesInFull = !a.plotPath.empty();
   return options;
 }
 

@@ -2,6 +2,8 @@
 // rank and p-value, and when the data can and cannot tell.
 #include "report/analysis/series_analysis.h"
 
+#include "tests/reference_systems.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,6 +184,58 @@ TEST(ReportSeriesAnalysis, TheFallbackStretchLiesAboveTheNoiseWhenAnyIsLeft) {
     r.usableHigh = c.usableHigh;
     r.noiseLnR = c.noise;
     EXPECT_EQ(fallbackTestRange(r), c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace corrsum::report
+
+namespace corrsum::report {
+namespace {
+
+// Counting the segments and surrogates only up to the scales the error
+// bars and the test read gives the very numbers of counting them whole
+// (a surrogate with no pair as close as the stretch's bottom is counted
+// whole, since its statistic reads on to where C reaches 0.5).
+TEST(ReportSeriesAnalysis, RestrictedCountsGiveTheWholeCountsNumbers) {
+  struct Case {
+    const char* name;
+    std::vector<float> values;
+    int delay;
+  };
+  const Case cases[] = {{"Henon", testing::henonX(3000), 1},
+                        {"Henon, 20 % noise", testing::withNoise(testing::henonX(3000), 0.2), 1},
+                        {"Lorenz", testing::lorenzX(3000), 3}};
+  for (const Case& c : cases) {
+    SeriesOptions options;
+    options.delay = c.delay;
+    options.dims = {1, 2, 3, 4, 5, 6};
+    options.surrogates = 3;
+    options.seed = 7;
+    CurveCounter engine(2);
+    const SeriesAnalysis restricted = analyseSeries(c.values, options, engine);
+    options.surrogateCurvesInFull = true;
+    const SeriesAnalysis whole = analyseSeries(c.values, options, engine);
+    EXPECT_EQ(restricted.verdict, whole.verdict) << c.name;
+    ASSERT_EQ(restricted.curves.size(), whole.curves.size());
+    for (std::size_t d = 0; d < whole.curves.size(); ++d) {
+      const std::optional<DimensionEstimate>& a = restricted.curves[d].estimate;
+      const std::optional<DimensionEstimate>& b = whole.curves[d].estimate;
+      ASSERT_EQ(a.has_value(), b.has_value()) << c.name;
+      if (!a) continue;
+      EXPECT_EQ(a->dimension, b->dimension) << c.name;
+      EXPECT_EQ(a->uncertainty, b->uncertainty) << c.name << " NDIM " << whole.curves[d].ndim;
+      ASSERT_EQ(a->segmentDimensions.size(), b->segmentDimensions.size());
+      for (std::size_t k = 0; k < a->segmentDimensions.size(); ++k)
+        EXPECT_TRUE(a->segmentDimensions[k] == b->segmentDimensions[k] ||
+                    (std::isnan(a->segmentDimensions[k]) && std::isnan(b->segmentDimensions[k])))
+            << c.name;
+    }
+    ASSERT_TRUE(restricted.surrogates && whole.surrogates) << c.name;
+    ASSERT_EQ(restricted.surrogates->statistics.size(), whole.surrogates->statistics.size());
+    for (std::size_t k = 0; k < whole.surrogates->statistics.size(); ++k)
+      EXPECT_EQ(restricted.surrogates->statistics[k], whole.surrogates->statistics[k]) << c.name << " surrogate " << k;
+    EXPECT_EQ(restricted.surrogates->pValue, whole.surrogates->pValue) << c.name;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <barrier>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -138,6 +139,65 @@ TEST(ReportSeriesCurves, TheilerWindowCurvesEqualADirectCount) {
   // Window 0 is today's curves.
   const std::vector<int> dims{2};
   EXPECT_TRUE(sameRows(engine.curves(values, 1, dims, 0).front(), engine.curves(values, 1, dims).front()));
+}
+
+// Curves up to a scale are the first rows of the whole curves, bit for
+// bit, and hold every row some way below that scale, whether the grid
+// counted them (a small scale) or all pairs were counted and cut (a
+// large one); a scale that is no number gives the whole curves.
+TEST(ReportSeriesCurves, CurvesBelowAScaleAreTheFirstRowsOfTheWholeCurves) {
+  struct Case {
+    const char* name;
+    std::vector<float> values;
+    int t;
+    int theiler;
+    std::vector<int> dims;
+  };
+  std::vector<float> quantized = testing::henonX(3000);
+  for (float& v : quantized) v = std::round(v * 20.0f) / 20.0f;
+  const Case cases[] = {{"Henon", testing::henonX(4000), 1, 0, {1, 2, 3, 5, 8}},
+                        {"Lorenz, T 4, W 10", testing::lorenzX(3000), 4, 10, {2, 4, 6}},
+                        {"quantized", quantized, 1, 1, {2, 7}},
+                        {"white noise", testing::whiteNoise(3000), 2, 3, {1, 3}}};
+  CurveCounter engine(2);
+  for (const Case& c : cases) {
+    const std::vector<SeriesCurve> whole = engine.curves(c.values, c.t, c.dims, c.theiler);
+    const std::int64_t wholeCost = engine.lastPassCost();
+    const auto [lo, hi] = std::minmax_element(c.values.begin(), c.values.end());
+    bool gridRan = false;
+    for (double fraction : {0.002, 0.02, 0.1, 0.4, 3.0}) {
+      const double scale = fraction * static_cast<double>(*hi - *lo);
+      CountProgress progress;
+      const std::vector<SeriesCurve> below = engine.curvesBelow(c.values, c.t, c.dims, c.theiler, scale, &progress);
+      ASSERT_EQ(engine.lastEnd(), PassEnd::complete);
+      ASSERT_EQ(below.size(), whole.size());
+      gridRan = gridRan || engine.lastPassCost() < wholeCost;
+      EXPECT_EQ(progress.pairsCounted(), static_cast<double>(engine.lastPassCost()));
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        const std::string what = std::string(c.name) + ", r* " + std::to_string(scale) + ", NDIM " +
+                                 std::to_string(c.dims[i]);
+        const SeriesCurve& b = below[i];
+        EXPECT_EQ(b.pairs, whole[i].pairs) << what;
+        ASSERT_LE(b.rows.size(), whole[i].rows.size()) << what;
+        EXPECT_TRUE(b.rows.empty() ||
+                    std::memcmp(b.rows.data(), whole[i].rows.data(), b.rows.size() * sizeof(CurveRow)) == 0)
+            << what;
+        // Every row of the whole curve well below r* is there.
+        const std::size_t expectedAtLeast = static_cast<std::size_t>(std::count_if(
+            whole[i].rows.begin(), whole[i].rows.end(),
+            [&](const CurveRow& row) { return row.lnR < std::log(scale) - 0.01; }));
+        EXPECT_GE(b.rows.size(), expectedAtLeast) << what;
+        if (fraction > 2.0) {
+          EXPECT_TRUE(sameRows(b, whole[i])) << what;
+        }
+      }
+    }
+    EXPECT_TRUE(gridRan) << c.name << ": no scale was small enough for the grid";
+    for (double none : {0.0, -1.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+      const std::vector<SeriesCurve> all = engine.curvesBelow(c.values, c.t, c.dims, c.theiler, none);
+      for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(sameRows(all[i], whole[i])) << c.name << " " << none;
+    }
+  }
 }
 
 // K participants in one process, each an engine counting its own share on

@@ -169,6 +169,42 @@ SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& opti
 
 namespace {
 
+// Whether the statistic of `curves` over [lo, hi] reads only rows that a
+// count up to beyond hi holds: every curve has a pair as close as lo (else
+// the statistic reads on up to where C reaches 0.5) and a row above hi
+// (the one lnCAt interpolates towards).
+bool statisticWithinCounted(std::span<const CurveAnalysis> curves, double lo, double hi) {
+  for (const CurveAnalysis& c : curves) {
+    if (c.points.empty() || c.points.front().lnR > lo || !(c.points.back().lnR > hi)) return false;
+  }
+  return true;
+}
+
+// The analysed curves of one surrogate in the compared dimensions: counted
+// only up to kRestrictedScaleMargin beyond the test's stretch when that
+// gives the statistic of the whole curves, else whole; none without a
+// stretch to test over, unless the curves are wanted in full; nothing
+// when the count was cancelled. `tryRestricted` is cleared when a
+// surrogate needed its whole curves: the surrogates of one series are
+// alike, so the later ones are counted whole at once.
+std::optional<std::vector<CurveAnalysis>> surrogateCurves(std::span<const float> surrogate,
+                                                          const SeriesOptions& options, const SurrogateTest& test,
+                                                          std::span<const int> compared, int w, CurveCounter& engine,
+                                                          CountProgress* progress, bool& tryRestricted) {
+  if (!options.surrogateCurvesInFull && !test.low) return std::vector<CurveAnalysis>{};
+  if (!options.surrogateCurvesInFull && tryRestricted) {
+    const std::vector<SeriesCurve> below =
+        engine.curvesBelow(surrogate, options.delay, compared, w, std::exp(*test.high) * kRestrictedScaleMargin, progress);
+    if (below.size() != compared.size()) return std::nullopt;
+    std::vector<CurveAnalysis> curves = analyseCurves(below, options.analysis);
+    if (statisticWithinCounted(curves, *test.low, *test.high)) return curves;
+    tryRestricted = false;
+  }
+  const std::vector<SeriesCurve> whole = engine.curves(surrogate, options.delay, compared, w, progress);
+  if (whole.size() != compared.size()) return std::nullopt;
+  return analyseCurves(whole, options.analysis);
+}
+
 // The test against options.surrogates IAAFT surrogates of `values`, over
 // the data's common range or, without one, the fallback stretch; nothing
 // when a count was cancelled.
@@ -201,6 +237,7 @@ std::optional<SurrogateTest> testAgainstSurrogates(std::span<const float> values
   if (test.low) test.data = surrogateStatistic(result.curves, compared, *test.low, *test.high);
   std::mt19937_64 generator(options.seed);
   IaaftGenerator iaaft(values);
+  bool tryRestricted = true;
   for (int s = 0; s < options.surrogates; ++s) {
     if (stage) stage->set(AnalysisStage::kSurrogates, s + 1, options.surrogates);
     // Drawing a surrogate of a long series takes a while; a count
@@ -208,9 +245,9 @@ std::optional<SurrogateTest> testAgainstSurrogates(std::span<const float> values
     if (progress && progress->pass.cancel.load()) return std::nullopt;
     const auto draw = [&] { return iaaft.next(generator); };
     const std::vector<float> surrogate = options.takeSurrogate ? options.takeSurrogate(draw) : draw();
-    const std::vector<SeriesCurve> surrogateCounts = engine.curves(surrogate, options.delay, compared, w, progress);
-    if (surrogateCounts.size() != compared.size()) return std::nullopt;
-    std::vector<CurveAnalysis> curves = analyseCurves(surrogateCounts, options.analysis);
+    std::optional<std::vector<CurveAnalysis>> counted = surrogateCurves(surrogate, options, test, compared, w, engine, progress, tryRestricted);
+    if (!counted) return std::nullopt;
+    std::vector<CurveAnalysis> curves = std::move(*counted);
     test.statistics.push_back(test.low ? surrogateStatistic(curves, compared, *test.low, *test.high)
                                        : std::nullopt);
     test.curves.push_back(std::move(curves));
@@ -239,16 +276,6 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   if (counted.size() != dims.size()) return cancelled();
   result.curves = analyseCurves(counted, options.analysis);
 
-  // Statistical errors from K non-overlapping segments.
-  const std::size_t piece = values.size() / kSegments;
-  std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
-  for (int k = 0; k < kSegments; ++k) {
-    if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
-    const std::vector<SeriesCurve> curves = engine.curves(values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, dims, w, progress);
-    if (curves.size() != dims.size()) return cancelled();
-    for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
-  }
-
   // The compared dimensions read over one common range above the noise.
   const std::vector<int> compared = topDimensions(dims);
   const std::size_t firstCompared = dims.size() - compared.size();
@@ -264,6 +291,25 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
       a.note = a.estimate ? std::string() : "no estimate: flat over the common range";
     }
   }
+  // Statistical errors from K non-overlapping segments, whose curves are
+  // read only over each estimate's stretch: counted up to a little beyond
+  // the highest of them (all of the curve when no dimension has one).
+  double highestRead = -INFINITY;
+  for (const CurveAnalysis& a : result.curves)
+    if (a.estimate) highestRead = std::max(highestRead, a.estimate->lnRHigh);
+  const double segmentScale = std::isfinite(highestRead) && !options.surrogateCurvesInFull
+                                  ? std::exp(highestRead) * kRestrictedScaleMargin
+                                  : INFINITY;
+  const std::size_t piece = values.size() / kSegments;
+  std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
+  for (int k = 0; k < kSegments; ++k) {
+    if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
+    const std::vector<SeriesCurve> curves = engine.curvesBelow(
+        values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, dims, w, segmentScale, progress);
+    if (curves.size() != dims.size()) return cancelled();
+    for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
+  }
+
   std::vector<DimensionResult> results;
   for (std::size_t d = 0; d < dims.size(); ++d) {
     CurveAnalysis& a = result.curves[d];

@@ -58,7 +58,19 @@ struct SeriesOptions {
   /// returns the values to count. Processes that share the work draw on one
   /// of them and count its surrogates, whatever their own FFT plans give.
   std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
+  /// Count every surrogate's curves at every scale, for a figure of their
+  /// local slopes. Otherwise each surrogate (and each segment) is counted
+  /// only up to a little beyond the largest scale the test (the error bar)
+  /// reads, through CurveCounter::curvesBelow, which gives the very same
+  /// statistics (and errors) at a fraction of the cost; the surrogates'
+  /// curves in SurrogateTest::curves then end there.
+  bool surrogateCurvesInFull = false;
 };
+
+/// How far beyond the largest scale an analysis reads a restricted count
+/// reaches: r* = 1.25 times that scale, so that the curve's next row above
+/// it (the rows lie a few hundredths of ln r apart there) is counted too.
+inline constexpr double kRestrictedScaleMargin = 1.25;
 
 /// The surrogate test. The statistic is the mean over the compared (top)
 /// dimensions of the slope of ln C across the data's common range [lo, hi]

@@ -1,8 +1,13 @@
 #include "report/analysis/series_curves.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
+#include <new>
 
+#include "engine/close_pair_counter.h"
+#include "engine/distance_cells.h"
 #include "engine/distance_scale.h"
 #include "engine/fast_pair_counter.h"
 #include "engine/pair_counter.h"
@@ -50,6 +55,8 @@ std::optional<std::string> CurveCounter::refusal(std::size_t count) {
 
 namespace {
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 // One job per dimension, in the order of `dims`, with range flag 0. A
 // series without spread forms no bins: its jobs get no cells and its curves
 // stay empty, as the analysis then reports.
@@ -83,9 +90,22 @@ std::optional<std::vector<std::int64_t>> CurveCounter::cellCounts(std::span<cons
   return cells;
 }
 
-std::vector<SeriesCurve> CurveCounter::curvesFromCells(std::span<const float> values, int t,
-                                                      std::span<const int> dims, int theiler,
-                                                      std::span<const std::int64_t> cells) {
+namespace {
+
+// The largest sampled bin whose count takes only cells below `exactCells`:
+// the count at bin S sums the cells up to cellOfScaled(S - 1), which rises
+// with S, so the bins that qualify are those up to this one.
+std::int32_t lastExactBin(std::int32_t exactCells) {
+  std::int32_t last = 0;
+  for (std::int32_t bin : samplingSchedule())
+    if (bin > last && cellOfScaled(static_cast<double>(bin - 1)) < exactCells) last = bin;
+  return last;
+}
+
+// The curves from the cells of a whole pass; with a finite r2, each cut
+// after its last row whose cells are all below exactCellsBelow(scale, r2).
+std::vector<SeriesCurve> curvesOfCells(std::span<const float> values, int t, std::span<const int> dims, int theiler,
+                                       std::span<const std::int64_t> cells, double r2) {
   std::vector<CountingJob> jobs = jobsOf(values, dims);
   countsFromCells(cells, static_cast<std::int32_t>(values.size()), t, theiler, jobs);
   std::vector<SeriesCurve> out;
@@ -93,11 +113,86 @@ std::vector<SeriesCurve> CurveCounter::curvesFromCells(std::span<const float> va
     SeriesCurve curve;
     curve.ndim = job.m;
     curve.pairs = job.pairs;
-    if (job.scale.formsBins())
-      forEachCurveRow(job.counts, job.pairs, job.scale.rat, [&](const CurveRow& row) { curve.rows.push_back(row); });
+    if (job.scale.formsBins()) {
+      const std::int32_t lastBin = std::isfinite(r2) ? lastExactBin(exactCellsBelow(job.scale, r2)) : INT32_MAX;
+      forEachCurveRow(job.counts, job.pairs, job.scale.rat, [&](const CurveRow& row) { curve.rows.push_back(row); },
+                      lastBin);
+    }
     out.push_back(std::move(curve));
   }
   return out;
+}
+
+int smallestDimension(std::span<const CountingJob> jobs) {
+  int m = INT32_MAX;
+  for (const CountingJob& job : jobs) m = std::min(m, static_cast<int>(job.m));
+  return m;
+}
+
+}  // namespace
+
+std::vector<SeriesCurve> CurveCounter::curvesFromCells(std::span<const float> values, int t,
+                                                      std::span<const int> dims, int theiler,
+                                                      std::span<const std::int64_t> cells) {
+  return curvesOfCells(values, t, dims, theiler, cells, kInfinity);
+}
+
+bool CurveCounter::countPass(std::span<const float> values, int t, std::span<const CountingJob> jobs, int theiler,
+                             double r2, std::span<std::int64_t> cells, CountProgress* progress) {
+  const Series series = seriesOf(values);
+  const int smallest = smallestDimension(jobs);
+  const std::int64_t passPairs =
+      jobs.empty() ? 0 : pairsOfCurve(static_cast<std::int64_t>(values.size()), smallest, t, theiler);
+  // The grid is worth its set-up only where its cost model says so; the
+  // model is computed from the data alone, so every participant of a
+  // shared count makes the same choice.
+  bool grid = false;
+  lastPassCost_ = passPairs;
+  if (std::isfinite(r2)) {
+    try {
+      const ClosePairCost cost = closePairCost(series, t, jobs, theiler, r2);
+      grid = cost.gridPays && cost.allPairsWork > 0.0;
+      if (grid) {
+        // The candidates in pairs of the full pass that would cost as much.
+        lastPassCost_ = std::max<std::int64_t>(
+            1, std::llround(static_cast<double>(cost.candidates) * kCandidateWork / cost.allPairsWork));
+      }
+    } catch (const std::bad_alloc&) {
+      grid = false;
+    }
+  }
+  if (progress != nullptr) {
+    progress->pass.total = 0;
+    progress->pass.done = 0;
+    progress->passPairs = lastPassCost_;
+  }
+  PassProgress* pass = progress != nullptr ? &progress->pass : nullptr;
+  bool counted = false;
+  bool countedByGrid = false;
+  if (grid) {
+    if (!closeCounter_) closeCounter_ = std::make_unique<ClosePairCounter>(counter_->threads());
+    const CloseCountEnd end = closeCounter_->countCells(series, t, jobs, theiler, r2, cells, pass, share_);
+    countedByGrid = end == CloseCountEnd::complete || end == CloseCountEnd::cancelled;
+    counted = end == CloseCountEnd::complete;
+    // The participants of a shared count split the grid's work otherwise
+    // than the lags of a full count: one that fell back alone would add
+    // cells of another split to the sum. Alone, the full count does.
+    if (!countedByGrid && share_.parts > 1) throw std::bad_alloc();
+  }
+  if (!countedByGrid) {
+    lastPassCost_ = passPairs;
+    if (progress != nullptr) progress->passPairs = passPairs;
+    counted = counter_->countCells(series, t, jobs, theiler, share_, cells, pass);
+  }
+  lastEnd_ = counted ? PassEnd::complete : PassEnd::cancelled;
+  // Every participant reduces, whatever its own count did, so that none
+  // waits for another in the reduction.
+  if (reduce_ && !reduce_(cells) && counted) lastEnd_ = PassEnd::reductionFailed;
+  if (progress != nullptr) {
+    progress->passPairs = 0;
+    if (lastEnd_ == PassEnd::complete) progress->pairsDone += lastPassCost_;
+  }
+  return lastEnd_ == PassEnd::complete;
 }
 
 std::vector<SeriesCurve> CurveCounter::curves(std::span<const float> values, int t, std::span<const int> dims,
@@ -107,26 +202,20 @@ std::vector<SeriesCurve> CurveCounter::curves(std::span<const float> values, int
 
 std::vector<SeriesCurve> CurveCounter::curves(std::span<const float> values, int t, std::span<const int> dims,
                                              int theiler, CountProgress* progress) {
-  const std::int64_t passPairs = pairsOfPass(static_cast<std::int64_t>(values.size()), t, dims, theiler);
-  if (progress != nullptr) {
-    progress->pass.total = 0;
-    progress->pass.done = 0;
-    progress->passPairs = passPairs;
-  }
   const std::vector<CountingJob> jobs = jobsOf(values, dims);
   std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
-  const bool counted = counter_->countCells(seriesOf(values), t, jobs, theiler, share_, cells,
-                                            progress != nullptr ? &progress->pass : nullptr);
-  lastEnd_ = counted ? PassEnd::complete : PassEnd::cancelled;
-  // Every participant reduces, whatever its own count did, so that none
-  // waits for another in the reduction.
-  if (reduce_ && !reduce_(cells) && counted) lastEnd_ = PassEnd::reductionFailed;
-  if (progress != nullptr) {
-    progress->passPairs = 0;
-    if (lastEnd_ == PassEnd::complete) progress->pairsDone += passPairs;
-  }
-  if (lastEnd_ != PassEnd::complete) return {};
-  return curvesFromCells(values, t, dims, theiler, cells);
+  if (!countPass(values, t, jobs, theiler, kInfinity, cells, progress)) return {};
+  return curvesOfCells(values, t, dims, theiler, cells, kInfinity);
+}
+
+std::vector<SeriesCurve> CurveCounter::curvesBelow(std::span<const float> values, int t, std::span<const int> dims,
+                                                  int theiler, double maxScale, CountProgress* progress) {
+  if (!(maxScale > 0.0) || !std::isfinite(maxScale)) return curves(values, t, dims, theiler, progress);
+  const double r2 = maxScale * maxScale;
+  const std::vector<CountingJob> jobs = jobsOf(values, dims);
+  std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
+  if (!countPass(values, t, jobs, theiler, r2, cells, progress)) return {};
+  return curvesOfCells(values, t, dims, theiler, cells, r2);
 }
 
 }  // namespace corrsum::report

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/close_pair_counter.h"
 #include "engine/correlation_curve.h"
 #include "engine/fast_pair_counter.h"
 #include "engine/pair_histogram.h"
@@ -109,6 +110,27 @@ class CurveCounter {
   std::vector<SeriesCurve> curves(std::span<const float> values, int t, std::span<const int> dims, int theiler,
                                   CountProgress* progress = nullptr);
 
+  /// The curves of curves(values, t, dims, theiler) up to the scale
+  /// `maxScale` (a distance in the series' own units, r*): each curve holds
+  /// the rows of the whole curve whose count takes only pairs closer than
+  /// r*, which are the first rows of the whole curve, bit for bit, and
+  /// its exact pair count; the rows beyond are left out. Rows at ln r
+  /// below ln r* - 0.01 are always among them. The pairs closer than r* are
+  /// found by a grid over the first delay coordinates (ClosePairCounter)
+  /// where its cost model says that pays, else all pairs are counted and
+  /// the rows cut at r*: the curves are the same either way. With 20000
+  /// Henon values and r* = 0.3 the grid checks about a tenth of the pairs.
+  /// `progress` follows the count as at curves, its pairs weighed by what
+  /// the count costs (see lastPassCost). A maxScale that is not a positive
+  /// finite number gives the whole curves.
+  std::vector<SeriesCurve> curvesBelow(std::span<const float> values, int t, std::span<const int> dims, int theiler,
+                                       double maxScale, CountProgress* progress = nullptr);
+
+  /// What the last curves or curvesBelow call cost, in pairs of the
+  /// all-pairs count: its pairs, or for a grid count its candidates
+  /// weighed as the cost model weighs them.
+  std::int64_t lastPassCost() const { return lastPassCost_; }
+
   /// How the last curves call ended.
   PassEnd lastEnd() const { return lastEnd_; }
 
@@ -131,7 +153,15 @@ class CurveCounter {
                                                   int theiler, std::span<const std::int64_t> cells);
 
  private:
+  // The counts of one pass into `cells`, by the grid when `r2` is finite
+  // and it pays, else by the fast counter; its share and reduction as at
+  // curves. Sets lastEnd_ and lastPassCost_.
+  bool countPass(std::span<const float> values, int t, std::span<const CountingJob> jobs, int theiler, double r2,
+                 std::span<std::int64_t> cells, CountProgress* progress);
+
   std::unique_ptr<FastPairCounter> counter_;
+  std::unique_ptr<ClosePairCounter> closeCounter_;
+  std::int64_t lastPassCost_ = 0;
   PassShare share_;
   CellReducer reduce_;
   PassEnd lastEnd_ = PassEnd::complete;
