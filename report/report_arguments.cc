@@ -259,6 +259,7 @@ SeriesOptions seriesOptionsOf(const ReportArguments& a) {
   options.surrogates = a.surrogates;
   options.theiler = a.theiler;
   options.seed = a.seed;
+  options.threads = a.threads;
   options.analysis = a.analysis;
   return options;
 }
