@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
+#include <numeric>
 #include <exception>
 #include <cmath>
 #include <mutex>
@@ -25,17 +27,19 @@ std::mutex& plannerLock() {
   return lock;
 }
 
-// The radix sort's digits: 11 bits, six passes over a 64-bit key.
+// The radix sort's digits: 11 bits, three passes over a 32-bit key.
 constexpr int kDigitBits = 11;
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+constexpr int kDigits = (32 + kDigitBits - 1) / kDigitBits;
 
-// A key whose unsigned order is the value's order: the sign bit set for
-// positive values, every bit flipped for negative ones. Adding +0 first
-// turns -0 into +0, so the two tie as they compare.
-std::uint64_t sortKey(double value) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value + 0.0);
-  constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+// A 32-bit key whose unsigned order follows the value's: the value rounded
+// to single precision (rounding never reverses an order), the sign bit set
+// for positive values, every bit flipped for negative ones. Adding +0
+// first turns -0 into +0, so the two tie as they compare. Different values
+// may share a key; never does a smaller value get a larger key.
+std::uint32_t sortKey(double value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(value + 0.0));
+  constexpr std::uint32_t sign = std::uint32_t{1} << 31;
   return (bits & sign) != 0 ? ~bits : bits | sign;
 }
 
@@ -80,32 +84,50 @@ std::uint64_t surrogateSeed(std::uint64_t seed, std::uint64_t index) {
 void rankOrder(std::span<const double> values, std::vector<std::size_t>& order, std::vector<RankEntry>& work) {
   const std::size_t n = values.size();
   order.resize(n);
+  const auto before = [&](std::size_t a, std::size_t b) {
+    return values[a] < values[b] || (values[a] == values[b] && a < b);
+  };
+  if (n > std::numeric_limits<std::uint32_t>::max()) {
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), before);
+    return;
+  }
   work.resize(2 * n);
   RankEntry* from = work.data();
   RankEntry* to = work.data() + n;
   // Every digit's histogram in one read of the keys.
-  std::vector<std::array<std::size_t, kBuckets>> counts(kDigits);
-  for (auto& c : counts) c.fill(0);
+  std::array<std::array<std::uint32_t, kBuckets>, kDigits> counts{};
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t key = sortKey(values[i]);
-    from[i] = RankEntry{key, i};
+    const std::uint32_t key = sortKey(values[i]);
+    from[i] = RankEntry{key, static_cast<std::uint32_t>(i)};
     for (int d = 0; d < kDigits; ++d) ++counts[d][(key >> (d * kDigitBits)) & (kBuckets - 1)];
   }
   // Least significant digit first; each pass is stable, and the entries
   // start in position order, so equal keys stay in position order. A digit
-  // all keys share (the top of the exponent, mostly) moves nothing.
+  // all keys share (the top of the exponent, often) moves nothing.
   for (int d = 0; d < kDigits; ++d) {
-    std::array<std::size_t, kBuckets>& c = counts[d];
+    std::array<std::uint32_t, kBuckets>& c = counts[d];
     const int shift = d * kDigitBits;
     if (n == 0 || c[(from[0].key >> shift) & (kBuckets - 1)] == n) continue;
-    std::size_t start = 0;
-    for (std::size_t& bucket : c) {
-      const std::size_t size = bucket;
+    std::uint32_t start = 0;
+    for (std::uint32_t& bucket : c) {
+      const std::uint32_t size = bucket;
       bucket = start;
       start += size;
     }
     for (std::size_t i = 0; i < n; ++i) to[c[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
     std::swap(from, to);
+  }
+  // Values that round to one float share a key: each such run, short but
+  // for ties, is put in the order of the values themselves.
+  for (std::size_t first = 0; first < n;) {
+    std::size_t last = first + 1;
+    while (last < n && from[last].key == from[first].key) ++last;
+    if (last - first > 1) {
+      std::sort(from + first, from + last,
+                [&](const RankEntry& a, const RankEntry& b) { return before(a.position, b.position); });
+    }
+    first = last;
   }
   for (std::size_t r = 0; r < n; ++r) order[r] = from[r].position;
 }

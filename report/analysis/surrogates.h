@@ -90,15 +90,17 @@ class IaaftGenerator {
 
 /// A value's sort key and position, for rankOrder.
 struct RankEntry {
-  std::uint64_t key;
-  std::size_t position;
+  std::uint32_t key;
+  std::uint32_t position;
 };
 
 /// The order that sorts `values` ascending, ties (and -0 with +0) by
 /// position: order[r] is the position of the r-th smallest, so values
 /// {0.5, -1, 0.5, 0} give {1, 3, 0, 2}. The very order std::sort of the
 /// positions by (value, position) gives, found by a stable radix sort of
-/// the values' bits, linear in their number. The values must not be NaN.
+/// the values rounded to single precision, then each run of values that
+/// round alike sorted by (value, position): linear in their number but for
+/// those runs. The values must not be NaN.
 /// `work` is scratch space, kept between calls to save allocations.
 void rankOrder(std::span<const double> values, std::vector<std::size_t>& order, std::vector<RankEntry>& work);
 
