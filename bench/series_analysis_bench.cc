@@ -31,18 +31,32 @@ void WholeSeriesAnalysis(benchmark::State& state) {
 }
 BENCHMARK(WholeSeriesAnalysis)->Arg(19)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// One surrogate of state.range(0) values of the Henon map, a new index each
+// time; "iterations" is the mean number of IAAFT rounds it took.
 void IaaftSurrogate(benchmark::State& state) {
-  const std::vector<float> series = testing::henonX(20000);
-  IaaftGenerator iaaft(series);
-  std::mt19937_64 generator(1);
-  int iterations = 0;
+  const std::vector<float> series = testing::henonX(static_cast<int>(state.range(0)));
+  const IaaftGenerator iaaft(series);
+  std::uint64_t index = 0;
+  int rounds = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(iaaft.next(generator));
-    iterations += iaaft.lastIterations();
+    int iterations = 0;
+    benchmark::DoNotOptimize(iaaft.surrogate(1, index++, &iterations));
+    rounds += iterations;
   }
-  state.counters["iterations"] = benchmark::Counter(iterations, benchmark::Counter::kAvgIterations);
+  state.counters["iterations"] = benchmark::Counter(rounds, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(IaaftSurrogate)->Unit(benchmark::kMillisecond);
+BENCHMARK(IaaftSurrogate)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 19 surrogates of the test, of 10^5 values of the Henon map, drawn on
+// state.range(0) threads: what the test's drawing costs before it counts.
+void IaaftTestSurrogates(benchmark::State& state) {
+  const std::vector<float> series = testing::henonX(100000);
+  const IaaftGenerator iaaft(series);
+  std::vector<std::uint64_t> indices(kDefaultSurrogates);
+  for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = k;
+  for (auto _ : state) benchmark::DoNotOptimize(iaaft.surrogates(1, indices, static_cast<int>(state.range(0))));
+}
+BENCHMARK(IaaftTestSurrogates)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The region search over a curve of state.range(0) rows whose local slopes
 // wander (a random walk about 2): linear in the rows, so ten times the rows

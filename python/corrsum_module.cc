@@ -211,8 +211,9 @@ py::tuple analyse(const FloatArray& x, const std::vector<std::string>& options) 
   return py::make_tuple(json, curveList);
 }
 
-// iaaft(values, count, seed) -> float32 array (count, n): the surrogates
-// the report's test draws with the same seed, in its order.
+// iaaft(values, count, seed) -> float32 array (count, n): surrogates 0 ..
+// count - 1 of the seed, those the report's test draws with it, drawn on
+// every core (the surrogates never depend on the threads).
 py::array_t<float> iaaft(const FloatArray& x, long long count, std::uint64_t seed) {
   const std::span<const float> values = valuesOf(x);
   if (values.empty()) throw py::value_error("the series is empty");
@@ -223,11 +224,12 @@ py::array_t<float> iaaft(const FloatArray& x, long long count, std::uint64_t see
   std::atomic<bool> cancel{false};
   runInterruptibly(
       [&] {
-        report::IaaftGenerator generator(values);
-        std::mt19937_64 random(seed);
-        for (long long k = 0; k < count && !cancel.load(); ++k) {
-          const std::vector<float> surrogate = generator.next(random);
-          std::copy(surrogate.begin(), surrogate.end(), data + static_cast<std::size_t>(k) * n);
+        const report::IaaftGenerator generator(values);
+        std::vector<std::uint64_t> indices(static_cast<std::size_t>(count));
+        for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = k;
+        const std::vector<std::vector<float>> drawn = generator.surrogates(seed, indices, 0, &cancel);
+        for (std::size_t k = 0; k < drawn.size() && !cancel.load(); ++k) {
+          std::copy(drawn[k].begin(), drawn[k].end(), data + k * n);
         }
       },
       cancel);

@@ -260,6 +260,7 @@ SeriesOptions seriesOptionsOf(const ReportArguments& a) {
   options.surrogates = a.surrogates;
   options.theiler = a.theiler;
   options.seed = a.seed;
+  options.threads = a.threads;
   options.analysis = a.analysis;
   // The figure draws the surrogates' local slopes at every scale.
   options.surrogateCurvesInFull = !a.plotPath.empty();

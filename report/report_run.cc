@@ -104,7 +104,7 @@ int reportSeries(const ReportArguments& arguments, std::string& out, std::string
   const int theiler = check.theiler;
   const int largest = arguments.dims.back();
   options.theiler = theiler;
-  options.takeSurrogate = shared.takeSurrogate;
+  options.takeSurrogates = shared.takeSurrogates;
   const std::unique_ptr<CurveCounter> engine =
       shared.makeCounter ? shared.makeCounter(arguments.threads) : std::make_unique<CurveCounter>(arguments.threads);
   if (arguments.verbose) err += std::string(kProgram) + describeKernelChoice(engine->kernelChoice()) + "\n";

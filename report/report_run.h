@@ -3,12 +3,14 @@
 // The program's main is only this plus its streams.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "report/analysis/series_analysis.h"
 #include "report/analysis/series_curves.h"
 #include "report/files/series_file.h"
 
@@ -28,8 +30,10 @@ struct SharedRun {
   std::function<SeriesFile(const std::string& path, const SeriesReadOptions& options)> readSeries;
   /// The engine for `threads` threads.
   std::function<std::unique_ptr<CurveCounter>(int threads)> makeCounter;
-  /// See SeriesOptions::takeSurrogate.
-  std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
+  /// See SeriesOptions::takeSurrogates.
+  std::function<std::vector<std::vector<float>>(std::span<const std::uint64_t> indices,
+                                                const SeriesOptions::SurrogateDraw& draw)>
+      takeSurrogates;
   /// False: --plot and --stp are neither checked nor written here.
   bool writesFigure = true;
 };

@@ -1,5 +1,6 @@
 // The rules that turn the analysis into a conclusion: the surrogate test's
-// rank and p-value, and when the data can and cannot tell.
+// rank and p-value, and when the data can and cannot tell; the surrogates
+// the test counts, whatever the threads.
 #include "report/analysis/series_analysis.h"
 
 #include "tests/reference_systems.h"
@@ -7,9 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "report/analysis/surrogates.h"
+#include "report/formats/report_json.h"
+#include "tests/reference_systems.h"
 
 namespace corrsum::report {
 namespace {
@@ -56,6 +64,44 @@ TEST(ReportSeriesAnalysis, RankAndPValueOfTheSurrogateTest) {
   rankSurrogates(noData);
   EXPECT_FALSE(noData.pValue.has_value());
   EXPECT_FALSE(noData.significant);
+}
+
+TEST(ReportSeriesAnalysis, TheSurrogatesAreTheSeedsAndIndicesWhateverTheThreads) {
+  const std::vector<float> series = testing::henonX(2000);
+  SeriesOptions options;
+  options.dims = {1, 2, 3, 4};
+  options.surrogates = 5;
+  options.seed = 9;
+  // The test counts surrogate k of the seed, asked for in order.
+  std::vector<std::uint64_t> asked;
+  std::vector<std::vector<float>> handed;
+  options.takeSurrogates = [&](std::span<const std::uint64_t> indices, const SeriesOptions::SurrogateDraw& draw) {
+    asked.insert(asked.end(), indices.begin(), indices.end());
+    std::vector<std::vector<float>> drawn = draw(indices);
+    handed.insert(handed.end(), drawn.begin(), drawn.end());
+    return drawn;
+  };
+  std::string json;
+  {
+    CurveCounter engine(1);
+    options.threads = 1;
+    const SeriesAnalysis a = analyseSeries(series, options, engine);
+    ASSERT_TRUE(a.surrogates.has_value());
+    ASSERT_EQ(a.surrogates->statistics.size(), 5u);
+    json = reportJson(a);
+  }
+  EXPECT_EQ(asked, (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
+  const IaaftGenerator iaaft(series);
+  ASSERT_EQ(handed.size(), 5u);
+  for (std::size_t k = 0; k < handed.size(); ++k) EXPECT_EQ(handed[k], iaaft.surrogate(9, k)) << k;
+  // Without the hook, on 2 or 3 threads for drawing and counting: the
+  // same report byte for byte.
+  options.takeSurrogates = nullptr;
+  for (int threads : {2, 3}) {
+    CurveCounter engine(threads);
+    options.threads = threads;
+    EXPECT_EQ(reportJson(analyseSeries(series, options, engine)), json) << threads << " threads";
+  }
 }
 
 TEST(ReportSeriesAnalysis, TheConclusionSaysCannotTellWhenTheDataCannot) {

@@ -1,11 +1,16 @@
 // IAAFT surrogates: the data's values exactly, its spectrum closely, and
-// the same surrogates for the same seed.
+// surrogate k the same for the same seed and k, whatever the threads.
 #include "report/analysis/surrogates.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -36,9 +41,12 @@ TEST(ReportSurrogates, KeepTheValuesExactlyAndTheSpectrumClosely) {
       {"Lorenz", testing::lorenzX(1500)},
   };
   for (const Case& c : cases) {
-    IaaftGenerator iaaft(c.series);
+    const IaaftGenerator iaaft(c.series);
+    int iterations = 0;
+    const std::vector<float> s = iaaft.surrogate(7, 0, &iterations);
+    EXPECT_GT(iterations, 1) << c.name;
+    EXPECT_LT(iterations, kIaaftMaxIterations) << c.name;
     std::mt19937_64 generator(7);
-    const std::vector<float> s = iaaft.next(generator);
     std::vector<float> sortedData = c.series, sortedSurrogate = s;
     std::sort(sortedData.begin(), sortedData.end());
     std::sort(sortedSurrogate.begin(), sortedSurrogate.end());
@@ -55,19 +63,82 @@ TEST(ReportSurrogates, KeepTheValuesExactlyAndTheSpectrumClosely) {
   }
 }
 
-TEST(ReportSurrogates, TheSeedDecides) {
+TEST(ReportSurrogates, EachSurrogateDependsOnTheSeedAndItsIndexAlone) {
   const std::vector<float> series = testing::autoregressive(1000);
-  const auto draw = [&](std::uint64_t seed) {
-    IaaftGenerator iaaft(series);
-    std::mt19937_64 generator(seed);
-    std::vector<std::vector<float>> out;
-    for (int i = 0; i < 3; ++i) out.push_back(iaaft.next(generator));
-    return out;
+  const IaaftGenerator iaaft(series);
+  const std::vector<std::uint64_t> batch{0, 1, 2, 3, 4};
+  const std::vector<std::vector<float>> one = iaaft.surrogates(42, batch, 1);
+  ASSERT_EQ(one.size(), batch.size());
+  for (int threads : {2, 3, 0}) EXPECT_EQ(iaaft.surrogates(42, batch, threads), one) << threads << " threads";
+  // Drawn alone, by another generator of the same series, or in another
+  // batch: the same surrogate 3.
+  EXPECT_EQ(iaaft.surrogate(42, 3), one[3]);
+  EXPECT_EQ(IaaftGenerator(series).surrogate(42, 3), one[3]);
+  const std::vector<std::uint64_t> reordered{3, 1};
+  const std::vector<std::vector<float>> other = iaaft.surrogates(42, reordered, 2);
+  EXPECT_EQ(other[0], one[3]);
+  EXPECT_EQ(other[1], one[1]);
+  // Its generator is the mt19937_64 seeded by surrogateSeed.
+  std::mt19937_64 generator(surrogateSeed(42, 3));
+  EXPECT_EQ(iaaft.draw(generator), one[3]);
+  // Other indices and other seeds give other surrogates.
+  for (std::size_t k = 1; k < one.size(); ++k) EXPECT_NE(one[k], one[0]) << k;
+  EXPECT_NE(iaaft.surrogate(43, 0), one[0]);
+}
+
+TEST(ReportSurrogates, SurrogateSeedsAreSplitMix64Outputs) {
+  // SplitMix64 started at 1 (its reference outputs) and at 0.
+  EXPECT_EQ(surrogateSeed(1, 0), 0x910A2DEC89025CC1ULL);
+  EXPECT_EQ(surrogateSeed(1, 1), 0xBEEB8DA1658EEC67ULL);
+  EXPECT_EQ(surrogateSeed(1, 2), 0xF893A2EEFB32555EULL);
+  EXPECT_EQ(surrogateSeed(0, 0), 0xE220A8397B1DCDAFULL);
+  // Wraps at 2^64 like the generator.
+  EXPECT_EQ(surrogateSeed(~std::uint64_t{0}, 1), surrogateSeed(0x9E3779B97F4A7C14ULL, 0));
+}
+
+TEST(ReportSurrogates, ACancelledDrawLeavesTheRestEmpty) {
+  const IaaftGenerator iaaft(testing::autoregressive(500));
+  const std::atomic<bool> cancel{true};
+  const std::vector<std::uint64_t> batch{0, 1, 2};
+  const std::vector<std::vector<float>> drawn = iaaft.surrogates(1, batch, 2, &cancel);
+  ASSERT_EQ(drawn.size(), 3u);
+  for (const std::vector<float>& s : drawn) EXPECT_TRUE(s.empty());
+}
+
+TEST(ReportSurrogates, RankOrderIsTheSortByValueThenPosition) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  std::mt19937_64 random(3);
+  std::vector<double> many(20000);
+  // Few distinct values (many ties), both signs, and wide exponents.
+  for (double& v : many) v = std::ldexp(static_cast<double>(random() % 64) - 32.0, static_cast<int>(random() % 9) - 4);
+  std::vector<double> spread(5000);
+  // Any bits but NaN's and infinity's: every exponent, both signs.
+  for (double& v : spread) {
+    std::uint64_t bits = random();
+    if (((bits >> 52) & 0x7FF) == 0x7FF) bits ^= std::uint64_t{1} << 52;
+    v = std::bit_cast<double>(bits);
+  }
+  const std::vector<std::vector<double>> cases{
+      {},
+      {2.0},
+      {0.5, -1.0, 0.5, 0.0},
+      {0.0, -0.0, 0.0, -0.0, -tiny, tiny},
+      {inf, -inf, 1e300, -1e300, 3.0, 3.0, -3.0},
+      many,
+      spread,
   };
-  const auto first = draw(42);
-  EXPECT_EQ(first, draw(42));
-  EXPECT_NE(first, draw(43));
-  EXPECT_NE(first[0], first[1]);
+  std::vector<std::size_t> order;
+  std::vector<RankEntry> work;
+  for (const std::vector<double>& values : cases) {
+    std::vector<std::size_t> expected(values.size());
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    std::sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+      return values[a] < values[b] || (values[a] == values[b] && a < b);
+    });
+    rankOrder(values, order, work);
+    EXPECT_EQ(order, expected) << values.size() << " values";
+  }
 }
 
 TEST(ReportSurrogates, UniformDrawsStayInRangeAndCoverIt) {
@@ -80,9 +151,10 @@ TEST(ReportSurrogates, UniformDrawsStayInRangeAndCoverIt) {
 
 TEST(ReportSurrogates, TinySeriesAreOnlyShuffled) {
   const std::vector<float> one{3.0f};
-  IaaftGenerator iaaft(one);
-  std::mt19937_64 generator(1);
-  EXPECT_EQ(iaaft.next(generator), one);
+  const IaaftGenerator iaaft(one);
+  int iterations = -1;
+  EXPECT_EQ(iaaft.surrogate(1, 0, &iterations), one);
+  EXPECT_EQ(iterations, 0);
 }
 
 }  // namespace

@@ -218,7 +218,9 @@ def iaaft(x, count, seed=1) -> np.ndarray:
     """``count`` IAAFT surrogates of ``x`` as a float32 array of shape
     (count, len(x)): each a permutation of the series' values (taken to
     single precision) with nearly its power spectrum; the very surrogates
-    ``analyse`` draws with the same seed."""
+    ``analyse`` draws with the same seed. Row k is surrogate k of the seed,
+    which depends on the seed and k alone (not on ``count`` or the number of
+    cores it is drawn on), so ``iaaft(x, 5)[3]`` is ``iaaft(x, 4)[3]``."""
     count = _whole("count", count)
     seed = _whole("seed", seed)
     if not 0 <= seed < 2**64:

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <random>
 
+#include "engine/fast_pair_counter.h"
 #include "engine/pair_counter.h"
 #include "report/analysis/least_squares.h"
 #include "report/analysis/number_text.h"
@@ -235,22 +235,35 @@ std::optional<SurrogateTest> testAgainstSurrogates(std::span<const float> values
     if (fit.spreadX > 0.0 && std::isfinite(fit.slope)) test.rise = fit.slope;
   }
   if (test.low) test.data = surrogateStatistic(result.curves, compared, *test.low, *test.high);
-  std::mt19937_64 generator(options.seed);
   IaaftGenerator iaaft(values);
+  const int threads = options.threads > 0 ? options.threads : availableCores();
+  const std::size_t total = static_cast<std::size_t>(options.surrogates);
+  const std::size_t round = std::min(
+      total, std::max(static_cast<std::size_t>(threads), kSurrogateRoundValues / std::max<std::size_t>(values.size(), 1)));
+  const std::atomic<bool>* cancel = progress ? &progress->pass.cancel : nullptr;
+  const SeriesOptions::SurrogateDraw draw = [&](std::span<const std::uint64_t> indices) {
+    return iaaft.surrogates(options.seed, indices, threads, cancel);
+  };
+  std::vector<std::uint64_t> indices;
   bool tryRestricted = true;
-  for (int s = 0; s < options.surrogates; ++s) {
-    if (stage) stage->set(AnalysisStage::kSurrogates, s + 1, options.surrogates);
-    // Drawing a surrogate of a long series takes a while; a count
+  for (std::size_t first = 0; first < total; first += round) {
+    if (stage) stage->set(AnalysisStage::kSurrogates, static_cast<int>(first) + 1, options.surrogates);
+    indices.clear();
+    for (std::size_t k = first; k < std::min(total, first + round); ++k) indices.push_back(k);
+    // Drawing the surrogates of a long series takes a while; a count
     // cancelled meanwhile would not start.
-    if (progress && progress->pass.cancel.load()) return std::nullopt;
-    const auto draw = [&] { return iaaft.next(generator); };
-    const std::vector<float> surrogate = options.takeSurrogate ? options.takeSurrogate(draw) : draw();
-    std::optional<std::vector<CurveAnalysis>> counted = surrogateCurves(surrogate, options, test, compared, w, engine, progress, tryRestricted);
-    if (!counted) return std::nullopt;
-    std::vector<CurveAnalysis> curves = std::move(*counted);
-    test.statistics.push_back(test.low ? surrogateStatistic(curves, compared, *test.low, *test.high)
-                                       : std::nullopt);
-    test.curves.push_back(std::move(curves));
+    const std::vector<std::vector<float>> drawn = options.takeSurrogates ? options.takeSurrogates(indices, draw) : draw(indices);
+    if ((cancel && cancel->load()) || drawn.size() != indices.size()) return std::nullopt;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      if (stage) stage->set(AnalysisStage::kSurrogates, static_cast<int>(first + i) + 1, options.surrogates);
+      std::optional<std::vector<CurveAnalysis>> counted =
+          surrogateCurves(drawn[i], options, test, compared, w, engine, progress, tryRestricted);
+      if (!counted) return std::nullopt;
+      std::vector<CurveAnalysis> curves = std::move(*counted);
+      test.statistics.push_back(test.low ? surrogateStatistic(curves, compared, *test.low, *test.high)
+                                         : std::nullopt);
+      test.curves.push_back(std::move(curves));
+    }
   }
   rankSurrogates(test);
   return test;

@@ -27,6 +27,9 @@ inline constexpr int kDefaultSurrogates = 19;
 inline constexpr double kSignificance = 0.05;
 /// Segments for the statistical error: four pieces of N / 4.
 inline constexpr int kSegments = 4;
+/// Values of the surrogates one round of the test holds at once (256 MiB
+/// of floats): all 19 of 10^6 values in one round, 6 of 10^7.
+inline constexpr std::size_t kSurrogateRoundValues = std::size_t{1} << 26;
 
 /// The stage of an analysis, set by the analysis as it moves on and read
 /// by the display's thread.
@@ -53,11 +56,19 @@ struct SeriesOptions {
   int surrogates = kDefaultSurrogates;
   std::uint64_t seed = 1;
   AnalysisOptions analysis;
-  /// When set, gives each surrogate in place of drawing it here: it is
-  /// handed the draw (the next surrogate of the seeded generator) and
-  /// returns the values to count. Processes that share the work draw on one
-  /// of them and count its surrogates, whatever their own FFT plans give.
-  std::function<std::vector<float>(const std::function<std::vector<float>()>& draw)> takeSurrogate;
+  /// Threads that draw the surrogates (0: one per available core); the
+  /// surrogates are the same for every count.
+  int threads = 0;
+  /// When set, gives the surrogates in place of drawing them here: it is
+  /// handed the indices of the surrogates wanted next (a run of increasing
+  /// indices) and the draw, which draws any of them on this process's
+  /// threads, and returns the wanted surrogates in order (nothing when
+  /// cancelled). Surrogate k depends on the seed and k alone
+  /// (surrogateSeed), so processes that share the work may each draw some
+  /// and hand them to the others.
+  using SurrogateDraw = std::function<std::vector<std::vector<float>>(std::span<const std::uint64_t> indices)>;
+  std::function<std::vector<std::vector<float>>(std::span<const std::uint64_t> indices, const SurrogateDraw& draw)>
+      takeSurrogates;
   /// Count every surrogate's curves at every scale, for a figure of their
   /// local slopes. Otherwise each surrogate (and each segment) is counted
   /// only up to a little beyond the largest scale the test (the error bar)
@@ -183,9 +194,12 @@ SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& opti
 /// for a progress display.
 std::int64_t pairsToCount(long long length, const SeriesOptions& options);
 
-/// Analyses `values` (at most CurveCounter's capacity). The surrogates are
-/// drawn from one std::mt19937_64 seeded with options.seed, one after the
-/// other, so the result depends on the seed only, never on the threads.
+/// Analyses `values` (at most CurveCounter's capacity). Surrogate k
+/// (0-based) is IaaftGenerator::surrogate(options.seed, k), so the result
+/// depends on the seed only, never on the threads or processes. They are
+/// drawn in rounds on options.threads threads, as many per round as
+/// kSurrogateRoundValues values hold (at least one per thread), and each
+/// round is counted once drawn.
 /// `stage`, when given, follows the stages for a progress display.
 SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveCounter& engine,
                              CountProgress* progress = nullptr, AnalysisStage* stage = nullptr);

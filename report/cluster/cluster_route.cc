@@ -19,10 +19,10 @@ void check(int code, const char* what) {
 }
 
 template <typename T>
-void broadcastInPieces(T* data, std::size_t count, MPI_Datatype type, const char* what) {
+void broadcastInPieces(T* data, std::size_t count, MPI_Datatype type, const char* what, int root = 0) {
   for (std::size_t done = 0; done < count; done += kPiece) {
     const int piece = static_cast<int>(std::min(kPiece, count - done));
-    check(MPI_Bcast(data + done, piece, type, 0, MPI_COMM_WORLD), what);
+    check(MPI_Bcast(data + done, piece, type, root, MPI_COMM_WORLD), what);
   }
 }
 
@@ -64,11 +64,11 @@ void ClusterRoute::shareSeries(std::optional<SeriesFile>& file) {
   broadcastInPieces(shared.series.values.data(), shared.series.values.size(), MPI_FLOAT, "broadcasting the series");
 }
 
-void ClusterRoute::shareSurrogate(std::vector<float>& values) {
+void ClusterRoute::shareSurrogate(std::vector<float>& values, int owner) {
   std::int64_t length = static_cast<std::int64_t>(values.size());
-  check(MPI_Bcast(&length, 1, MPI_INT64_T, 0, MPI_COMM_WORLD), "broadcasting the surrogate length");
+  check(MPI_Bcast(&length, 1, MPI_INT64_T, owner, MPI_COMM_WORLD), "broadcasting the surrogate length");
   values.resize(static_cast<std::size_t>(length));
-  broadcastInPieces(values.data(), values.size(), MPI_FLOAT, "broadcasting a surrogate");
+  broadcastInPieces(values.data(), values.size(), MPI_FLOAT, "broadcasting a surrogate", owner);
 }
 
 void ClusterRoute::sumCells(std::span<std::int64_t> cells) {

@@ -1,5 +1,5 @@
 // The messages between the processes of one MPI job that share a series
-// report: rank 0 reads the series file and draws the surrogates, every rank
+// report: rank 0 reads the series file, each rank draws some surrogates, every rank
 // counts its share of each pass, and the 64-bit cell counts are summed
 // exactly on every rank. Every call here is collective over
 // MPI_COMM_WORLD: each rank makes the same calls in the same order.
@@ -41,9 +41,11 @@ class ClusterRoute {
   /// 1 GiB, so any length fits MPI's int counts.
   void shareSeries(std::optional<SeriesFile>& file);
 
-  /// Every rank's `values` become rank 0's (surrogates are drawn there:
-  /// FFTW may plan differently on another node).
-  void shareSurrogate(std::vector<float>& values);
+  /// Every rank's `values` become rank `owner`'s, the rank that drew this
+  /// surrogate. All ranks of a job run one binary with one FFTW, whose
+  /// estimated plans are the same on each, so a surrogate drawn on any of
+  /// them is the one a single process draws.
+  void shareSurrogate(std::vector<float>& values, int owner);
 
   /// Sums `cells` over the ranks, in place on every rank: 64-bit integer
   /// sums, so the order of the ranks never changes a count. Throws when

@@ -1,6 +1,7 @@
 // corrsum-report-mpi: corrsum-report's series mode with every pass of pair
 // counting shared among the ranks of an MPI job. Every rank runs the same
-// analysis on the same series and surrogates (both from rank 0) and counts
+// analysis on the same series (from rank 0) and surrogates (each drawn on
+// one rank and handed to the others) and counts
 // its share of each pass's lags; the cell counts are summed exactly, so
 // each rank holds the very counts one process would, and the report does
 // not depend on the number of ranks. Rank 0 alone reads files, prints and
@@ -11,17 +12,20 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "report/cluster/cluster_route.h"
 #include "report/report_arguments.h"
 #include "report/report_run.h"
+#include "report/analysis/series_analysis.h"
 #include "report/analysis/series_curves.h"
 #include "report/files/series_file.h"
 
@@ -69,12 +73,24 @@ int runRank(ClusterRoute& route, const std::vector<std::string>& args, std::stri
       return true;
     });
   };
-  // Rank 0 draws every surrogate; the others take its values and never
-  // run the generator.
-  shared.takeSurrogate = [&](const std::function<std::vector<float>()>& draw) {
-    std::vector<float> values = route.isRoot() ? draw() : std::vector<float>();
-    orEndJob(route, [&] { route.shareSurrogate(values); });
-    return values;
+  // Surrogate k is drawn on rank k mod size, on that rank's threads, and
+  // handed to the others: its stream depends on the seed and k alone, and
+  // every rank runs this binary with the same FFTW, so it is the surrogate
+  // one process would draw.
+  shared.takeSurrogates = [&](std::span<const std::uint64_t> indices, const SeriesOptions::SurrogateDraw& draw) {
+    const auto owner = [&](std::uint64_t k) { return static_cast<int>(k % static_cast<std::uint64_t>(route.size())); };
+    std::vector<std::uint64_t> mine;
+    for (std::uint64_t k : indices) {
+      if (owner(k) == route.rank()) mine.push_back(k);
+    }
+    std::vector<std::vector<float>> drawn = draw(mine);
+    std::vector<std::vector<float>> all(indices.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      if (owner(indices[i]) == route.rank()) all[i] = std::move(drawn[next++]);
+      orEndJob(route, [&] { route.shareSurrogate(all[i], owner(indices[i])); });
+    }
+    return all;
   };
   if (route.isRoot()) {
     bool seriesShared = false;
