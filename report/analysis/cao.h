@@ -22,11 +22,12 @@
 // CaoResult::skipped). Neighbours are found exactly by a k-d tree.
 //
 // Worked example: 20000 values of the Henon map's x, T = 1, W = 1. In d =
-// 1 a neighbour in x alone is often far in x(i + 1) (the map folds), E(2)
-// / E(1) = E1(1) is about 0.35; from d = 2 on the vectors are the states
-// and E1 stays within about 0.02 of 1, so m = 2. E2(1) is about 0.2 (the
-// next value of a close neighbour in the plane is close), far from 1:
-// deterministic.
+// 1 the nearest neighbour in x alone is extremely close (20000 values on an
+// interval) yet often far in x(i + 1), where the map folds: E(1) = 2.0e4,
+// while E(2) = 1.74, so E1(1) = 0.0001. From d = 2 on the vectors are the
+// states: E1 = 0.94, 0.98, 0.98, saturated, so m = 2. E*(1) = 0.165 but
+// E*(2) = 0.0009 (in the plane a close neighbour's next value is close):
+// E2(1) = 0.005, far from 1, deterministic.
 #pragma once
 
 #include <cstdint>

@@ -92,8 +92,15 @@ CellEdges cellEdges(std::int32_t cell);
 /// them) and has no lower edge to bound ln d by. A cell's pairs are put at
 /// the middle of its edges in ln d for `dimension`; boundLow and boundHigh
 /// put them all at the lower, then the upper edge: the per-pair estimate of
-/// the same pairs lies between them. Refused when no cell lies between the
-/// cut-offs or none of its cells holds a pair.
+/// the same pairs lies between them. The cells below x = 100 are one unit
+/// of x wide, up to all of their x, so bounds there are loose (Henon, 2000
+/// values, NDIM 2, r_max = 0.02: 0.98 .. 1.41 around the per-pair 1.20);
+/// from x = 100 on a cell spans at most 1 % of x, 0.5 % of d, and they close
+/// in (r_max = 0.1: 1.201 .. 1.229 around 1.215): an rMin of 10 /
+/// sqrt(rat) or more keeps to those cells. `vectors` is the number of
+/// vectors the engine pairs, L = n - (m - 1) T - 1 (its last vector takes
+/// part in no pair). Refused when no cell lies between the cut-offs or none
+/// of its cells holds a pair.
 TakensEstimate takensFromCells(std::span<const std::int64_t> cells, float rat, double vectors, double rMin,
                                double rMax);
 
