@@ -95,6 +95,19 @@ TEST(ReportDelayChoice, PublishedSystemsGetTheirKnownDelays) {
   }
 }
 
+TEST(ReportDelayChoice, TheWorkedExample) {
+  // A noiseless sine of period 40: a flat bottom from 6 to 14, read at 10.
+  const DelayChoice choice = chooseDelay(testing::sine(4000, 40.0));
+  EXPECT_EQ(choice.delay, 10);
+  EXPECT_EQ(choice.rule, DelayRule::mutualInformation);
+  EXPECT_EQ(choice.maxDelay, 400);
+  EXPECT_NEAR(choice.information[0], 2.592, 5e-4);
+  EXPECT_NEAR(choice.information[6], 1.433, 5e-4);
+  EXPECT_NEAR(choice.information[20], 2.558, 5e-4);
+  EXPECT_NEAR(choice.tolerance, (225.0 + 45.0 * std::sqrt(2.0)) / 7200.0, 1e-12);
+  EXPECT_EQ(choice.reason, "the first minimum of the mutual information, at 10 (1.434 nats)");
+}
+
 TEST(ReportDelayChoice, WhiteNoiseHasNoInformationBeyondItsFloor) {
   const DelayChoice choice = chooseDelay(testing::whiteNoise(20000));
   EXPECT_EQ(choice.maxDelay, 500);
@@ -106,12 +119,22 @@ TEST(ReportDelayChoice, WhiteNoiseHasNoInformationBeyondItsFloor) {
 }
 
 TEST(ReportDelayChoice, ARandomWalkIsRefusedWithTheReason) {
-  const DelayChoice choice = chooseDelay(testing::randomWalk(20000));
-  EXPECT_FALSE(choice.delay.has_value());
-  EXPECT_EQ(choice.rule, DelayRule::none);
-  EXPECT_FALSE(choice.autocorrelationLag.has_value());
-  EXPECT_EQ(choice.information.size(), 501u);
-  EXPECT_NE(choice.reason.find("does not decorrelate within 500 lags"), std::string::npos) << choice.reason;
+  // Long: I falls steadily, no minimum. Short: I wiggles into a dip, which
+  // must not count while the series has not decorrelated.
+  const DelayChoice longWalk = chooseDelay(testing::randomWalk(20000));
+  EXPECT_FALSE(longWalk.delay.has_value());
+  EXPECT_EQ(longWalk.rule, DelayRule::none);
+  EXPECT_FALSE(longWalk.autocorrelationLag.has_value());
+  EXPECT_EQ(longWalk.information.size(), 501u);
+  EXPECT_EQ(longWalk.reason.rfind("the series does not decorrelate within 500 lags: the autocorrelation stays above "
+                                  "1/e and the mutual information has no minimum;", 0),
+            0u)
+      << longWalk.reason;
+  const std::vector<float> walk = testing::randomWalk(4000);  // a dip at 132
+  const DelayChoice shortWalk = chooseDelay(walk);
+  EXPECT_FALSE(shortWalk.delay.has_value());
+  EXPECT_TRUE(firstMinimum(shortWalk.information, shortWalk.tolerance).has_value());
+  EXPECT_NE(shortWalk.reason.find("is then a wiggle of a drifting series"), std::string::npos) << shortWalk.reason;
 }
 
 TEST(ReportDelayChoice, BadSeriesAndOptionsAreRefusedInWords) {

@@ -138,21 +138,25 @@ DelayChoice chooseDelay(std::span<const float> values, const DelayOptions& optio
                               (dof * dof + 3.0 * std::sqrt(2.0) * dof) / (2.0 * pairs));
   choice.autocorrelationLag = firstLagBelowInverseE(values, choice.maxDelay);
   const std::string upTo = std::to_string(choice.maxDelay);
-  if (const std::optional<int> minimum = firstMinimum(choice.information, choice.tolerance)) {
+  const std::optional<int> minimum = firstMinimum(choice.information, choice.tolerance);
+  if (!choice.autocorrelationLag) {
+    choice.reason = "the series does not decorrelate within " + upTo +
+                    " lags: the autocorrelation stays above 1/e" +
+                    (minimum ? " (the minimum of the mutual information at " + std::to_string(*minimum) +
+                                   " is then a wiggle of a drifting series, not structure)"
+                             : std::string(" and the mutual information has no minimum")) +
+                    "; a drifting or strongly oversampled series needs differencing, a coarser sampling or a "
+                    "delay given by hand";
+  } else if (minimum) {
     choice.delay = *minimum;
     choice.rule = DelayRule::mutualInformation;
     choice.reason = "the first minimum of the mutual information, at " + std::to_string(*minimum) + " (" +
                     fixedText(choice.information[static_cast<std::size_t>(*minimum)]) + " nats)";
-  } else if (choice.autocorrelationLag) {
+  } else {
     choice.delay = *choice.autocorrelationLag;
     choice.rule = DelayRule::autocorrelation;
     choice.reason = "the mutual information has no minimum up to " + upTo +
                     "; the autocorrelation falls below 1/e at " + std::to_string(*choice.autocorrelationLag);
-  } else {
-    choice.reason = "the series does not decorrelate within " + upTo +
-                    " lags: the mutual information has no minimum and the autocorrelation stays above 1/e; "
-                    "a drifting or strongly oversampled series needs differencing, a coarser sampling or a delay "
-                    "given by hand";
   }
   return choice;
 }

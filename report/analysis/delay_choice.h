@@ -1,6 +1,7 @@
 // The delay of the embedding, chosen from the series: the first minimum of
 // the auto mutual information (Fraser and Swinney 1986), else the first lag
-// where the autocorrelation falls below 1/e, else a refusal in words.
+// where the autocorrelation falls below 1/e; a series that does not
+// decorrelate within the lags looked at is refused, in words.
 //
 // Worked example: sin(2 pi t / 40) for t = 0 .. 3999, 16 boxes, delays up
 // to 400. I(0) = 2.592 nats (the entropy of the binned sine); I falls as
@@ -84,9 +85,9 @@ struct DelayChoice {
   /// freedom), the level noise wiggles seldom reach.
   double tolerance = 0.0;
   /// What was chosen and why, or why nothing was, in words: "the first
-  /// minimum of the mutual information, at 10", "the mutual information has
-  /// no minimum up to 400; the autocorrelation falls below 1/e at 1", "the
-  /// series does not decorrelate within 100 lags: ...".
+  /// minimum of the mutual information, at 10 (1.433 nats)", "the mutual
+  /// information has no minimum up to 400; the autocorrelation falls below
+  /// 1/e at 1", "the series does not decorrelate within 500 lags: ...".
   std::string reason;
 };
 
@@ -135,12 +136,15 @@ std::optional<int> firstMinimum(std::span<const double> information, double tole
 
 /// Chooses the delay of `values` (finite): the first minimum of I
 /// (firstMinimum with DelayChoice::tolerance); else, when I has none up to
-/// maxDelay, the first lag where the autocorrelation falls below 1/e; else
-/// nothing, with the reason. White noise has no minimum (I is at its floor
-/// from tau = 1) and gets 1 from the autocorrelation; a random walk
-/// decorrelates by neither rule and is refused. Fewer than
-/// kShortestDelaySeries values, values without spread and a maxDelay
-/// outside 1 .. N - 1 are refused as well.
+/// maxDelay, the first lag where the autocorrelation falls below 1/e. A
+/// series whose autocorrelation stays above 1/e up to maxDelay has not
+/// decorrelated within the lags looked at and is refused, minimum of I or
+/// not: a drifting series has so few independent stretches that I wiggles
+/// far beyond the tolerance, and a dip of it is no delay (a Gaussian random
+/// walk of 4000 values dips at 132). White noise has no minimum (I is
+/// at its floor from tau = 1) and gets 1 from the autocorrelation.
+/// Fewer than kShortestDelaySeries values, values without spread and a
+/// maxDelay outside 1 .. N - 1 are refused as well.
 DelayChoice chooseDelay(std::span<const float> values, const DelayOptions& options = {});
 
 }  // namespace corrsum::report
