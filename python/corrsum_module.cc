@@ -150,8 +150,11 @@ py::array_t<double> doubles(const std::vector<double>& values) {
 // out.
 py::list curves(const FloatArray& x, const std::vector<std::string>& options, int theiler) {
   const std::span<const float> values = valuesOf(x);
-  const report::ReportArguments a = parseOptions(options);
+  report::ReportArguments a = parseOptions(options);
   if (values.empty()) throw py::value_error("the series is empty");
+  if (const report::DelayResolution delay = report::resolveAutoDelay(a, values); delay.error) {
+    throw py::value_error(*delay.error);
+  }
   if (const std::optional<std::string> refusal = report::CurveCounter::refusal(values.size())) {
     throw py::value_error(*refusal);
   }
@@ -183,7 +186,10 @@ py::list curves(const FloatArray& x, const std::vector<std::string>& options, in
 // row once) with their local slopes.
 py::tuple analyse(const FloatArray& x, const std::vector<std::string>& options) {
   const std::span<const float> values = valuesOf(x);
-  const report::ReportArguments a = parseOptions(options);
+  report::ReportArguments a = parseOptions(options);
+  if (const report::DelayResolution delay = report::resolveAutoDelay(a, values); delay.error) {
+    throw py::value_error(*delay.error);
+  }
   report::SeriesOptions seriesOptions = report::seriesOptionsOf(a);
   // corrsum-report's own checks of a series, in its words (without the
   // file's name).

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <set>
 
+#include "report/analysis/delay_choice.h"
+
 namespace corrsum::report {
 namespace {
 
@@ -100,7 +102,7 @@ namespace {
 struct RawOptions {
   std::string dims;
   long long points = 0;
-  int delay = 0;
+  std::string delay;
   int theiler = 0;
   std::string seed = "1";
 };
@@ -113,8 +115,13 @@ void addOptions(CLI::App& app, ReportArguments& a, RawOptions& raw) {
   app.add_option("--dims", raw.dims,
                  "embedding dimensions: A..B or a list 1,2,3 (curve files: one per file, default the number in "
                  "each name)");
-  app.add_option("--delay", raw.delay, "the delay T (series mode; with --points, the T of the curve files)")
-      ->check(CLI::Range(1, 500));
+  app.add_option("--delay", raw.delay,
+                 "the delay T, or auto to choose it from the series (series mode; with --points, the T of the curve "
+                 "files)")
+      ->type_name("INT")
+      ->check(CLI::Validator(
+          [](std::string& v) { return v == kAutoDelay ? std::string() : CLI::Range(1, 500)(v); },
+          "INT in [1 - 500] or auto"));
   app.add_option("--points", raw.points,
                  "series: use the first N values (default all); curve files: the N they were made from")
       ->check(CLI::Range(1LL, 1LL << 40));
@@ -158,7 +165,7 @@ void addOptions(CLI::App& app, ReportArguments& a, RawOptions& raw) {
 // Series mode: no curve files, a delay, and distinct dimensions (sorted).
 std::optional<std::string> seriesModeError(ReportArguments& a, const std::optional<std::vector<int>>& givenDims) {
   if (!a.files.empty()) return "--series and curve files exclude each other (" + a.files.front() + ")";
-  if (!a.delay) return "--series needs --delay T";
+  if (!a.delay && !a.autoDelay) return "--series needs --delay T";
   if (!givenDims) return "--series needs --dims, such as 1..10";
   std::vector<int> dims = *givenDims;
   std::sort(dims.begin(), dims.end());
@@ -175,6 +182,7 @@ std::optional<std::string> curveModeError(ReportArguments& a, const CLI::App& ap
     if (app.count(option) > 0) return std::string(option) + " needs --series";
   }
   if (a.files.empty()) return "no curve file given (and no --series)";
+  if (a.autoDelay) return "--delay auto needs --series: curve files were made with a delay of their own";
   if (a.points.has_value() != a.delay.has_value()) return "--points and --delay go together for curve files";
   if (givenDims) {
     if (givenDims->size() != a.files.size()) {
@@ -235,7 +243,17 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   }
   if (a.curves && !a.json) return fail("--curves needs --json");
   if (app.count("--points") > 0) a.points = raw.points;
-  if (app.count("--delay") > 0) a.delay = raw.delay;
+  if (app.count("--delay") > 0) {
+    if (raw.delay == kAutoDelay) {
+      a.autoDelay = true;
+    } else {
+      // The text passed the range check; it converts as CLI11 converts a
+      // whole number (0x10 and +5 included).
+      int delay = 0;
+      if (!CLI::detail::lexical_cast(raw.delay, delay)) return fail("--delay: Value " + raw.delay + " not in range 1 to 500");
+      a.delay = delay;
+    }
+  }
   if (app.count("--theiler") > 0) a.theiler = raw.theiler;
   for (const char* option : {"--plot", "--stp"}) {
     if (app.count(option) > 0 && (option[2] == 'p' ? a.plotPath : a.stpPath).empty()) {
@@ -251,6 +269,19 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   if (error) return fail(*error);
   result.arguments = std::move(a);
   return result;
+}
+
+DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> values) {
+  DelayResolution resolution;
+  if (!a.autoDelay) return resolution;
+  const DelayChoice choice = chooseDelay(values);
+  if (!choice.delay) {
+    resolution.error = "--delay auto: " + choice.reason;
+    return resolution;
+  }
+  a.delay = *choice.delay;
+  resolution.note = "--delay auto: T = " + std::to_string(*choice.delay) + ", " + choice.reason;
+  return resolution;
 }
 
 SeriesOptions seriesOptionsOf(const ReportArguments& a) {

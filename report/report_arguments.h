@@ -25,6 +25,9 @@ struct ReportArguments {
   /// the curves were made from (curve-file mode, with --delay).
   std::optional<long long> points;
   std::optional<int> delay;
+  /// --delay auto (series mode): the delay is chosen from the series once it
+  /// is read (resolveAutoDelay), and `delay` is nothing until then.
+  bool autoDelay = false;
   int surrogates = kDefaultSurrogates;
   /// --theiler W; nothing: chosen from the series (defaultTheilerWindow).
   std::optional<int> theiler;
@@ -59,9 +62,29 @@ struct ArgumentsResult {
 /// --dims 1..4" the series mode with dims 1, 2, 3, 4.
 ArgumentsResult parseReportArguments(std::span<const std::string> args);
 
+/// The word --delay takes for a delay chosen from the series.
+inline constexpr std::string_view kAutoDelay = "auto";
+
+/// What resolveAutoDelay found: the sentence saying which rule chose the
+/// delay, or why none could be chosen.
+struct DelayResolution {
+  /// "--delay auto: T = 10, the first minimum of the mutual information, at
+  /// 10 (1.433 nats)"; empty without --delay auto.
+  std::string note;
+  /// "--delay auto: the series does not decorrelate within 500 lags: ...".
+  std::optional<std::string> error;
+};
+
+/// With --delay auto, chooses the delay of the series `values` as it will
+/// be analysed (chooseDelay with its defaults) and sets a.delay; without
+/// it, does nothing. Every front end that analyses a series calls it after
+/// reading the series and before seriesOptionsOf.
+DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> values);
+
 /// The analysis settings of series mode as the command line gave them
 /// (delay, dimensions, surrogates, seed, Theiler window, estimator), for
-/// every front end that analyses a series. Needs a.delay.
+/// every front end that analyses a series. Needs a.delay (with --delay auto,
+/// set by resolveAutoDelay).
 SeriesOptions seriesOptionsOf(const ReportArguments& a);
 
 /// "1..4" or "1,2,3": the embedding dimensions, each 1 to 50; nothing for

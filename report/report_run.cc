@@ -81,8 +81,10 @@ int printAndDraw(const ReportArguments& arguments, const ReportContent& content,
                                                                                                 : kExitBadInput;
 }
 
-int reportSeries(const ReportArguments& arguments, std::string& out, std::string& err, int progressFd,
+int reportSeries(const ReportArguments& given, std::string& out, std::string& err, int progressFd,
                  const SharedRun& shared) {
+  // With --delay auto the delay is set once the series is read.
+  ReportArguments arguments = given;
   const SeriesReadOptions readOptions{arguments.points, arguments.column};
   const SeriesFile read =
       shared.readSeries ? shared.readSeries(arguments.seriesPath, readOptions) : readSeriesFile(arguments.seriesPath, readOptions);
@@ -95,6 +97,12 @@ int reportSeries(const ReportArguments& arguments, std::string& out, std::string
     return kExitBadInput;
   }
   const SeriesReadResult& series = read.series;
+  const DelayResolution delay = resolveAutoDelay(arguments, series.values);
+  if (delay.error) {
+    err += std::string(kProgram) + arguments.seriesPath + ": " + *delay.error + "\n";
+    return kExitBadInput;
+  }
+  if (!delay.note.empty()) err += std::string(kProgram) + arguments.seriesPath + ": " + delay.note + "\n";
   SeriesOptions options = seriesOptionsOf(arguments);
   const SeriesCheck check = checkSeries(series.values, options);
   if (check.refusal) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/reference_systems.h"
+
 namespace corrsum::report {
 namespace {
 
@@ -140,6 +142,10 @@ TEST(ReportArguments, UnusableCommandLinesNameTheProblem) {
       {{"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--seed", "+5"}, "--seed"},
       {{"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--theiler", "-1"}, "--theiler"},
       {{"--theiler", "3", "c1.dat"}, "--theiler needs --series"},
+      {{"--points", "100", "--delay", "auto", "c1.dat"},
+       "--delay auto needs --series: curve files were made with a delay of their own"},
+      {{"--series", "s.tms", "--delay", "automatic", "--dims", "1..3"},
+       "--delay: Value automatic not in range 1 to 500"},
       {{"--curves", "c1.dat"}, "--curves needs --json"},
   };
   for (const Case& c : cases) {
@@ -147,6 +153,38 @@ TEST(ReportArguments, UnusableCommandLinesNameTheProblem) {
     EXPECT_FALSE(r.arguments.has_value()) << c.error;
     EXPECT_NE(r.error.find(c.error), std::string::npos) << "want \"" << c.error << "\", got \"" << r.error << "\"";
   }
+}
+
+TEST(ReportArguments, AnAutomaticDelayIsChosenOnceTheSeriesIsRead) {
+  ArgumentsResult r = parse({"--series", "s.tms", "--delay", "auto", "--dims", "1..3"});
+  ASSERT_TRUE(r.arguments) << r.error;
+  EXPECT_TRUE(r.arguments->autoDelay);
+  EXPECT_FALSE(r.arguments->delay.has_value());
+
+  ReportArguments chosen = *r.arguments;
+  const DelayResolution noise = resolveAutoDelay(chosen, corrsum::testing::whiteNoise(2000));
+  EXPECT_FALSE(noise.error);
+  EXPECT_EQ(chosen.delay, 1);
+  EXPECT_EQ(seriesOptionsOf(chosen).delay, 1);
+  EXPECT_EQ(noise.note,
+            "--delay auto: T = 1, the mutual information has no minimum up to 200; the autocorrelation falls below "
+            "1/e at 1");
+
+  ReportArguments refused = *r.arguments;
+  const DelayResolution walk = resolveAutoDelay(refused, corrsum::testing::randomWalk(5000));
+  ASSERT_TRUE(walk.error.has_value());
+  EXPECT_EQ(walk.error->rfind("--delay auto: the series does not decorrelate within 500 lags", 0), 0u) << *walk.error;
+  EXPECT_FALSE(refused.delay.has_value());
+
+  // A delay given as a number is left alone.
+  ArgumentsResult given = parse({"--series", "s.tms", "--delay", "0x10", "--dims", "1..3"});
+  ASSERT_TRUE(given.arguments) << given.error;
+  EXPECT_EQ(given.arguments->delay, 16);
+  EXPECT_FALSE(given.arguments->autoDelay);
+  const DelayResolution none = resolveAutoDelay(*given.arguments, corrsum::testing::whiteNoise(2000));
+  EXPECT_FALSE(none.error);
+  EXPECT_EQ(none.note, "");
+  EXPECT_EQ(given.arguments->delay, 16);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // corrsum run, and on the bad inputs it must refuse.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +120,40 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
   EXPECT_EQ(lines[13].rfind("verdict: undetermined: D = 1.2", 0), 0u) << lines[13];
   const std::string svg = readFile(dir / "h.svg");
   EXPECT_NE(svg.find(">henon.tms: N = 3000, T = 1<"), std::string::npos);
+}
+
+TEST(ReportProgram, AnAutomaticDelayIsSaidAndAnalysedAsIfGiven) {
+  TempDir dir;
+  dir.write("henon.tms", seriesText(henonSeries(3000)));
+  const std::vector<std::string> common{"--series", "henon.tms", "--dims", "1..4", "--surrogates", "0", "--json"};
+  std::vector<std::string> automatic = common;
+  automatic.insert(automatic.end(), {"--delay", "auto"});
+  std::vector<std::string> given = common;
+  given.insert(given.end(), {"--delay", "1"});
+  const ProgramResult chosen = runReportProgram(dir, automatic);
+  ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
+  EXPECT_EQ(chosen.err,
+            "corrsum-report: henon.tms: --delay auto: T = 1, the mutual information has no minimum up to 300; the "
+            "autocorrelation falls below 1/e at 1\n");
+  EXPECT_EQ(chosen.out, runReportProgram(dir, given).out);
+
+  // A series that never decorrelates is refused, naming the reason.
+  std::string walk;
+  double x = 0.0;
+  std::uint32_t state = 1;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 1664525u + 1013904223u;  // a random walk of uniform steps
+    x += static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+    walk += std::to_string(x) + "\n";
+  }
+  dir.write("walk.tms", walk);
+  automatic[1] = "walk.tms";
+  const ProgramResult refused = runReportProgram(dir, automatic);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.rfind("corrsum-report: walk.tms: --delay auto: the series does not decorrelate within 300 lags", 0),
+            0u)
+      << refused.err;
 }
 
 TEST(ReportProgram, HelpVersionAndCommandLineErrors) {

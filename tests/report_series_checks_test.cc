@@ -40,6 +40,17 @@ TEST(ReportSeriesChecks, TheTheilerWindowIsTheFirstLagBelowOneOverE) {
   }
 }
 
+TEST(ReportSeriesChecks, TheOneOverELagIsNothingWhenNotReachedInTime) {
+  const std::vector<float> sine = testing::sine(5000, 100.0);
+  EXPECT_EQ(firstLagBelowInverseE(sine, 50), 20);
+  EXPECT_EQ(firstLagBelowInverseE(sine, 19), std::nullopt);
+  EXPECT_EQ(firstLagBelowInverseE(testing::randomWalk(5000), 500), std::nullopt);
+  EXPECT_EQ(firstLagBelowInverseE(std::vector<float>(100, 1.5f), 50), std::nullopt);
+  EXPECT_EQ(firstLagBelowInverseE(std::vector<float>{1.0f, 2.0f}, 1), std::nullopt);
+  // A lag beyond the series is looked for only as far as the series goes.
+  EXPECT_EQ(firstLagBelowInverseE(std::vector<float>{1.0f, 2.0f, 1.0f, 2.0f}, 100), 1);
+}
+
 TEST(ReportSeriesChecks, DriftingSeriesFailAndStationaryOnesPass) {
   struct Case {
     const char* name;

@@ -9,10 +9,30 @@
 
 namespace corrsum::report {
 
+namespace {
+
+// Whether the deviations from the mean leave a positive sum of squares, as
+// the autocorrelation needs.
+bool hasSpread(std::span<const float> values) {
+  double mean = 0.0;
+  for (float v : values) mean += v;
+  mean /= static_cast<double>(values.size());
+  double variance = 0.0;
+  for (float v : values) variance += (v - mean) * (v - mean);
+  return variance > 0.0;
+}
+
+}  // namespace
+
 int defaultTheilerWindow(std::span<const float> values) {
+  const int largest = std::max(1, static_cast<int>(values.size() / 10));
+  if (values.size() < 3) return 1;
+  return firstLagBelowInverseE(values, largest).value_or(hasSpread(values) ? largest : 1);
+}
+
+std::optional<int> firstLagBelowInverseE(std::span<const float> values, int maxLag) {
   const std::size_t n = values.size();
-  const int largest = std::max(1, static_cast<int>(n / 10));
-  if (n < 3) return 1;
+  if (n < 3) return std::nullopt;
   double mean = 0.0;
   for (float v : values) mean += v;
   mean /= static_cast<double>(n);
@@ -22,14 +42,15 @@ int defaultTheilerWindow(std::span<const float> values) {
     x[i] = values[i] - mean;
     variance += x[i] * x[i];
   }
-  if (!(variance > 0.0)) return 1;
+  if (!(variance > 0.0)) return std::nullopt;
   const double threshold = std::exp(-1.0);
-  for (int lag = 1; lag <= largest; ++lag) {
+  const int last = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(maxLag, 0)), n - 1));
+  for (int lag = 1; lag <= last; ++lag) {
     double sum = 0.0;
     for (std::size_t i = 0; i + static_cast<std::size_t>(lag) < n; ++i) sum += x[i] * x[i + static_cast<std::size_t>(lag)];
     if (sum / variance < threshold) return lag;
   }
-  return largest;
+  return std::nullopt;
 }
 
 StationarityCheck checkStationarity(std::span<const float> values) {

@@ -3,6 +3,7 @@
 // is stationary enough for surrogates that assume it is.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,6 +16,13 @@ namespace corrsum::report {
 /// mean. White noise gives 1; a sine of period 100 about a fifth of its
 /// period, 20 (cos(2 pi 20 / 100) = 0.31, at lag 19 still 0.37).
 int defaultTheilerWindow(std::span<const float> values);
+
+/// The first lag 1 .. maxLag at which the autocorrelation (as above) falls
+/// below 1/e, or nothing when it stays at or above 1/e up to maxLag or the
+/// series has fewer than 3 values or no spread. defaultTheilerWindow is
+/// this with maxLag a tenth of the series, capped there when nothing. A
+/// sine of period 100 with maxLag 50 gives 20; with maxLag 10, nothing.
+std::optional<int> firstLagBelowInverseE(std::span<const float> values, int maxLag);
 
 /// Segments of the stationarity check.
 inline constexpr int kStationaritySegments = 10;
