@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "report/analysis/local_slopes.h"
@@ -30,6 +31,35 @@ void WholeSeriesAnalysis(benchmark::State& state) {
   state.counters["pairs"] = static_cast<double>(pairsToCount(20000, options));
 }
 BENCHMARK(WholeSeriesAnalysis)->Arg(19)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The targets of long records side by side: range(0) the series (0 Henon,
+// 1 white noise), range(1) its length, range(2) the maximum scale in
+// thousandths (0: none); NDIM 1 to 10, 19 surrogates, every core. The
+// label gives the conclusion, so that a faster run that concluded
+// otherwise shows at once.
+void LongRecordAnalysis(benchmark::State& state) {
+  const int length = static_cast<int>(state.range(1));
+  const std::vector<float> series = state.range(0) == 0 ? testing::henonX(length) : testing::whiteNoise(length);
+  SeriesOptions options;
+  options.delay = 1;
+  for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+  if (state.range(2) > 0) options.maxScale = static_cast<double>(state.range(2)) / 1000.0;
+  CurveCounter engine;
+  SeriesAnalysis a;
+  for (auto _ : state) {
+    a = analyseSeries(series, options, engine);
+    benchmark::DoNotOptimize(a.lowDimensional);
+  }
+  state.SetLabel(std::string(state.range(0) == 0 ? "Henon" : "white noise") + ", " + conclusionName(a.conclusion));
+}
+BENCHMARK(LongRecordAnalysis)
+    ->Args({0, 20000, 0})
+    ->Args({0, 20000, 400})
+    ->Args({0, 100000, 400})
+    ->Args({1, 100000, 0})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // One surrogate of state.range(0) values of the Henon map, a new index each
 // time; "iterations" is the mean number of IAAFT rounds it took.

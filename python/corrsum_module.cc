@@ -11,6 +11,7 @@
 // stops before its next lag, and the exception is raised once the worker
 // has ended. Nothing here writes to stdout or stderr or ends the
 // process; every failure becomes a Python exception.
+#include <cmath>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -164,7 +165,7 @@ py::list curves(const FloatArray& x, const std::vector<std::string>& options, in
   runInterruptibly(
       [&] {
         report::CurveCounter engine(a.threads);
-        counted = engine.curves(values, *a.delay, a.dims, theiler, &progress);
+        counted = engine.curvesBelow(values, *a.delay, a.dims, theiler, a.maxScale.value_or(INFINITY), &progress);
       },
       progress.pass.cancel);
   py::list out;

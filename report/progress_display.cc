@@ -128,7 +128,9 @@ void ProgressDisplay::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   std::size_t shownLength = 0;
   while (!stopping_) {
-    const double fraction = progress_.pairsCounted() / static_cast<double>(total_);
+    // The analysis revises the plan as it learns what its passes cost.
+    const std::int64_t planned = progress_.plannedPairs.load();
+    const double fraction = progress_.pairsCounted() / static_cast<double>(planned > 0 ? planned : total_);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     std::string line = progressLine(stage_, fraction, timeLeft(fraction, elapsed));
     // Spaces over what a longer line before left behind.

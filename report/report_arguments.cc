@@ -101,6 +101,7 @@ namespace {
 // kept only when the option was given.
 struct RawOptions {
   std::string dims;
+  double maxScale = 0.0;
   long long points = 0;
   std::string delay;
   int theiler = 0;
@@ -134,6 +135,10 @@ void addOptions(CLI::App& app, ReportArguments& a, RawOptions& raw) {
       ->check(CLI::Range(0, 1 << 30));
   app.add_option("--seed", raw.seed, "seed of the surrogates' random numbers, 0 to 18446744073709551615")
       ->capture_default_str();
+  app.add_option("--max-scale", raw.maxScale,
+                 "series: count the pairs of delay vectors only up to this distance R (in the series' units), for "
+                 "records too long to count every pair")
+      ->check(kFinite & CLI::PositiveNumber);
   app.add_option("--threads", a.threads, "counting threads (default: every available core)")
       ->check(CLI::Range(0, 1024));
   app.add_flag("--json", a.json, "print one JSON object instead of the table");
@@ -178,7 +183,7 @@ std::optional<std::string> seriesModeError(ReportArguments& a, const std::option
 // given or read from the file's name.
 std::optional<std::string> curveModeError(ReportArguments& a, const CLI::App& app,
                                           const std::optional<std::vector<int>>& givenDims) {
-  for (const char* option : {"--surrogates", "--seed", "--theiler", "--column", "--stp"}) {
+  for (const char* option : {"--surrogates", "--seed", "--theiler", "--column", "--stp", "--max-scale"}) {
     if (app.count(option) > 0) return std::string(option) + " needs --series";
   }
   if (a.files.empty()) return "no curve file given (and no --series)";
@@ -255,6 +260,7 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
     }
   }
   if (app.count("--theiler") > 0) a.theiler = raw.theiler;
+  if (app.count("--max-scale") > 0) a.maxScale = raw.maxScale;
   for (const char* option : {"--plot", "--stp"}) {
     if (app.count(option) > 0 && (option[2] == 'p' ? a.plotPath : a.stpPath).empty()) {
       return fail(std::string(option) + ": the figure's file name is empty");
@@ -295,6 +301,7 @@ SeriesOptions seriesOptionsOf(const ReportArguments& a) {
   options.analysis = a.analysis;
   // The figure draws the surrogates' local slopes at every scale.
   options.surrogateCurvesInFull = !a.plotPath.empty();
+  options.maxScale = a.maxScale;
   return options;
 }
 

@@ -32,6 +32,8 @@ struct ReportArguments {
   /// --theiler W; nothing: chosen from the series (defaultTheilerWindow).
   std::optional<int> theiler;
   std::uint64_t seed = 1;
+  /// --max-scale R: count pairs only up to the distance R (series mode).
+  std::optional<double> maxScale;
   int threads = 0;
   bool json = false;
   /// With --json: each dimension's curve and local slopes too.

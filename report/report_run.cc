@@ -129,9 +129,14 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
     analysis = analyseSeries(series.values, options, *engine, &progress, &stage);
   }
 
+  // A count up to a maximum scale says so where every reader looks first:
+  // the title of the table and of the figure.
+  char scale[32] = "";
+  if (analysis.maxScale) std::snprintf(scale, sizeof scale, "%g", *analysis.maxScale);
   const ReportContent content = seriesReportContent(
       analysis, baseName(arguments.seriesPath) + ": N = " + std::to_string(analysis.length) +
-                    ", T = " + std::to_string(analysis.delay));
+                    ", T = " + std::to_string(analysis.delay) +
+                    (analysis.maxScale ? ", pairs counted up to r = " + std::string(scale) : std::string()));
   if (const int status = printAndDraw(arguments, content, shared.writesFigure, out, err); status != kExitReported) {
     return status;
   }

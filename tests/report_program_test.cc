@@ -389,3 +389,46 @@ TEST(ReportProgram, AFigureThatCannotBeWrittenFailsAfterTheTable) {
 
 }  // namespace
 }  // namespace corrsum::testing
+
+namespace corrsum::testing {
+namespace {
+
+// --max-scale counts the pairs only up to a distance and says so in the
+// title and the JSON; a scale above every distance the analysis reads
+// changes no number; a bad scale, or one given to curve files, is refused
+// by name.
+TEST(ReportProgram, AMaximumScaleIsStatedAndChangesNothingAboveWhatIsRead) {
+  TempDir dir;
+  dir.write("henon.tms", seriesText(henonSeries(3000)));
+  const std::vector<std::string> args{"--series", "henon.tms", "--delay", "1", "--dims", "1..5",
+                                      "--surrogates", "4", "--json"};
+  const ProgramResult whole = runReportProgram(dir, args);
+  ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+  std::vector<std::string> wide = args;
+  wide.insert(wide.end(), {"--max-scale", "100"});
+  const ProgramResult counted = runReportProgram(dir, wide);
+  ASSERT_EQ(counted.exitStatus, 0) << counted.err;
+  EXPECT_NE(counted.out.find("\"theiler\":1,\"max_scale\":100.0,"), std::string::npos) << counted.out;
+  std::string withoutMember = counted.out;
+  withoutMember.erase(withoutMember.find("\"max_scale\":100.0,"), std::string("\"max_scale\":100.0,").size());
+  EXPECT_EQ(withoutMember, whole.out);
+
+  const ProgramResult table = runReportProgram(dir, {"--series", "henon.tms", "--delay", "1", "--dims", "1..5",
+                                                     "--surrogates", "0", "--max-scale", "0.5"});
+  ASSERT_EQ(table.exitStatus, 0) << table.err;
+  EXPECT_EQ(linesOf(table.out).front(), "henon.tms: N = 3000, T = 1, pairs counted up to r = 0.5");
+
+  for (const char* bad : {"0", "-1", "nan", "inf", "x"}) {
+    const ProgramResult refused =
+        runReportProgram(dir, {"--series", "henon.tms", "--delay", "1", "--dims", "2", "--max-scale", bad});
+    EXPECT_EQ(refused.exitStatus, 2) << bad;
+    EXPECT_NE(refused.err.find("--max-scale"), std::string::npos) << bad << ": " << refused.err;
+  }
+  dir.write("c2.dat", "");
+  const ProgramResult curveMode = runReportProgram(dir, {"--max-scale", "0.5", "c2.dat"});
+  EXPECT_EQ(curveMode.exitStatus, 2);
+  EXPECT_NE(curveMode.err.find("--max-scale needs --series"), std::string::npos) << curveMode.err;
+}
+
+}  // namespace
+}  // namespace corrsum::report

@@ -170,29 +170,35 @@ def _theiler(theiler) -> int:
     return theiler
 
 
-def curves(x, dims, delay=1, theiler=0, threads=None) -> list:
+def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
     """The correlation curves of the series ``x`` for each embedding
     dimension in ``dims`` (1 to 50), delay ``delay``, as ``Curve`` objects
     in increasing dimension: the rows corrsum writes for the same series.
     Pairs of delay vectors whose indices differ by ``theiler`` or less are
     left out (0, corrsum's count, keeps every pair).
 
+    ``max_scale``: count only the pairs closer than this distance (in the
+    series' units), for records too long for an all-pairs count; each
+    curve then holds the first rows of the whole curve, up to that scale.
+
     ``threads`` counting threads (None: every available core). The count
     releases the GIL and stops on Ctrl-C."""
     options = _count_options(dims, delay, threads)
+    if max_scale is not None:
+        options += ["--max-scale", _real("max_scale", max_scale)]
     counted = _corrsum.curves(_series(x), options, _theiler(theiler))
     return [Curve(ndim, ln_r, ln_c, pairs) for ndim, ln_r, ln_c, pairs in counted]
 
 
 def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None, min_span=None,
-            min_pairs=None, max_c=None, threads=None) -> Analysis:
+            min_pairs=None, max_c=None, threads=None, max_scale=None) -> Analysis:
     """The correlation dimension of the series ``x`` with its uncertainty,
     the convergence over ``dims`` and the test against ``surrogates`` IAAFT
     surrogates drawn with ``seed``: the result of ``corrsum-report --series
     FILE --delay DELAY --dims DIMS --json`` for the same values, options
-    alike: theiler, window, min_span, min_pairs and max_c are --theiler,
-    --window, --min-span, --min-pairs and --max-c, each left to the
-    program's default when None.
+    alike: theiler, window, min_span, min_pairs, max_c and max_scale are
+    --theiler, --window, --min-span, --min-pairs, --max-c and --max-scale,
+    each left to the program's default when None.
 
     The counts release the GIL; Ctrl-C stops the analysis within about a
     second and raises KeyboardInterrupt."""
@@ -207,7 +213,7 @@ def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None,
     if window is not None:
         options += ["--window", str(_whole("window", window))]
     for name, flag, value in (("min_span", "--min-span", min_span), ("min_pairs", "--min-pairs", min_pairs),
-                              ("max_c", "--max-c", max_c)):
+                              ("max_c", "--max-c", max_c), ("max_scale", "--max-scale", max_scale)):
         if value is not None:
             options += [flag, _real(name, value)]
     text, analysed = _corrsum.analyse(_series(x), options)

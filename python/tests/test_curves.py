@@ -127,3 +127,17 @@ def test_a_theiler_window_leaves_out_the_pairs_close_in_time(henon, theiler):
 def test_a_bad_theiler_window_is_refused(theiler, error):
     with pytest.raises(error, match="theiler"):
         corrsum.curves([1.0, 2.0, 3.0], [1], theiler=theiler)
+
+
+def test_max_scale_gives_the_first_rows_of_the_whole_curves(henon):
+    whole = corrsum.curves(henon[:3000], [2, 5], delay=1)
+    for max_scale in (0.05, 0.3, 10.0):
+        below = corrsum.curves(henon[:3000], [2, 5], delay=1, max_scale=max_scale)
+        for b, w in zip(below, whole):
+            assert b.pairs == w.pairs
+            n = len(b.ln_r)
+            assert 0 < n <= len(w.ln_r)
+            assert np.array_equal(b.ln_r, w.ln_r[:n]) and np.array_equal(b.ln_c, w.ln_c[:n])
+            assert np.all(w.ln_r[n:] > np.log(max_scale) - 0.01)
+    with pytest.raises(ValueError):
+        corrsum.curves(henon[:100], [2], max_scale=-1.0)

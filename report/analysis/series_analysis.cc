@@ -192,15 +192,16 @@ std::optional<std::vector<CurveAnalysis>> surrogateCurves(std::span<const float>
                                                           std::span<const int> compared, int w, CurveCounter& engine,
                                                           CountProgress* progress, bool& tryRestricted) {
   if (!options.surrogateCurvesInFull && !test.low) return std::vector<CurveAnalysis>{};
-  if (!options.surrogateCurvesInFull && tryRestricted) {
-    const std::vector<SeriesCurve> below =
-        engine.curvesBelow(surrogate, options.delay, compared, w, std::exp(*test.high) * kRestrictedScaleMargin, progress);
+  const double counted = options.maxScale.value_or(INFINITY);
+  if (!options.surrogateCurvesInFull && tryRestricted && test.low) {
+    const double scale = std::min(counted, std::exp(*test.high) * kRestrictedScaleMargin);
+    const std::vector<SeriesCurve> below = engine.curvesBelow(surrogate, options.delay, compared, w, scale, progress);
     if (below.size() != compared.size()) return std::nullopt;
     std::vector<CurveAnalysis> curves = analyseCurves(below, options.analysis);
-    if (statisticWithinCounted(curves, *test.low, *test.high)) return curves;
+    if (scale == counted || statisticWithinCounted(curves, *test.low, *test.high)) return curves;
     tryRestricted = false;
   }
-  const std::vector<SeriesCurve> whole = engine.curves(surrogate, options.delay, compared, w, progress);
+  const std::vector<SeriesCurve> whole = engine.curvesBelow(surrogate, options.delay, compared, w, counted, progress);
   if (whole.size() != compared.size()) return std::nullopt;
   return analyseCurves(whole, options.analysis);
 }
@@ -259,6 +260,11 @@ std::optional<SurrogateTest> testAgainstSurrogates(std::span<const float> values
       std::optional<std::vector<CurveAnalysis>> counted =
           surrogateCurves(drawn[i], options, test, compared, w, engine, progress, tryRestricted);
       if (!counted) return std::nullopt;
+      // The surrogates left cost about what this one did.
+      if (progress) {
+        progress->plannedPairs = progress->pairsDone.load() +
+                                 static_cast<std::int64_t>(total - first - i - 1) * engine.lastPassCost();
+      }
       std::vector<CurveAnalysis> curves = std::move(*counted);
       test.statistics.push_back(test.low ? surrogateStatistic(curves, compared, *test.low, *test.high)
                                          : std::nullopt);
@@ -285,9 +291,22 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     result.verdict = "undetermined: the count was cancelled.";
     return result;
   };
-  const std::vector<SeriesCurve> counted = engine.curves(values, options.delay, dims, w, progress);
+  result.maxScale = options.maxScale;
+  const std::vector<SeriesCurve> counted =
+      engine.curvesBelow(values, options.delay, dims, w, options.maxScale.value_or(INFINITY), progress);
   if (counted.size() != dims.size()) return cancelled();
   result.curves = analyseCurves(counted, options.analysis);
+  if (progress) {
+    // A data pass counted up to a scale tells what the later passes, up to
+    // the same scale, will cost: in the same proportion to all pairs.
+    const double dataShare = static_cast<double>(engine.lastPassCost()) /
+                             static_cast<double>(std::max<std::int64_t>(pairsOfPass(result.length, options.delay, dims, w), 1));
+    progress->plannedPairs =
+        progress->pairsDone.load() +
+        static_cast<std::int64_t>(std::min(1.0, dataShare) *
+                                  static_cast<double>(pairsToCount(result.length, options) -
+                                                      pairsOfPass(result.length, options.delay, dims, w)));
+  }
 
   // The compared dimensions read over one common range above the noise.
   const std::vector<int> compared = topDimensions(dims);
@@ -310,9 +329,10 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   double highestRead = -INFINITY;
   for (const CurveAnalysis& a : result.curves)
     if (a.estimate) highestRead = std::max(highestRead, a.estimate->lnRHigh);
-  const double segmentScale = std::isfinite(highestRead) && !options.surrogateCurvesInFull
-                                  ? std::exp(highestRead) * kRestrictedScaleMargin
-                                  : INFINITY;
+  const double segmentScale = std::min(options.maxScale.value_or(INFINITY),
+                                       std::isfinite(highestRead) && !options.surrogateCurvesInFull
+                                           ? std::exp(highestRead) * kRestrictedScaleMargin
+                                           : INFINITY);
   const std::size_t piece = values.size() / kSegments;
   std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
   for (int k = 0; k < kSegments; ++k) {

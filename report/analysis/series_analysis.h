@@ -76,6 +76,13 @@ struct SeriesOptions {
   /// statistics (and errors) at a fraction of the cost; the surrogates'
   /// curves in SurrogateTest::curves then end there.
   bool surrogateCurvesInFull = false;
+  /// Count pairs only up to this distance (the series' units), for records
+  /// too long for an all-pairs count: every curve, the data's, the
+  /// segments' and the surrogates', ends there, and the analysis reads what
+  /// was counted (a surrogate with no pair as close as the test's stretch
+  /// then gets its lower bound up to the last counted scale rather than up
+  /// to where C reaches 0.5). Nothing: every scale.
+  std::optional<double> maxScale;
 };
 
 /// How far beyond the largest scale an analysis reads a restricted count
@@ -134,6 +141,8 @@ std::string conclusionName(Conclusion conclusion);
 struct SeriesAnalysis {
   long long length = 0;
   int delay = 1;
+  /// The largest distance counted (SeriesOptions::maxScale), or nothing.
+  std::optional<double> maxScale;
   /// Pairs of delay vectors whose indices differ by this or less are left
   /// out of every curve.
   int theiler = 0;

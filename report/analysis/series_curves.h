@@ -38,6 +38,10 @@ struct SeriesCurve {
 struct CountProgress {
   std::atomic<std::int64_t> pairsDone{0};
   std::atomic<std::int64_t> passPairs{0};
+  /// All that the analysis expects to count, as it learns what its later
+  /// passes cost (a pass counted up to a scale costs less than all pairs);
+  /// 0 until it knows better than the plan made before counting.
+  std::atomic<std::int64_t> plannedPairs{0};
   PassProgress pass;
 
   /// pairsDone plus the running pass's share of passPairs.

@@ -28,6 +28,9 @@ std::string formatReportJson(const ReportContent& c, const JsonOptions& options)
   j["n"] = orNull(c.length);
   j["delay"] = orNull(c.delay);
   j["theiler"] = orNull(c.theiler);
+  // Only a count up to a maximum scale carries it, so that the JSON of an
+  // ordinary run stays as it was.
+  if (c.maxScale) j["max_scale"] = *c.maxScale;
   j["converged"] = v.converged();
   j["D"] = v.converged() ? json(*v.value) : json(nullptr);
   j["uncertainty"] = v.converged() ? json(v.uncertainty) : json(nullptr);

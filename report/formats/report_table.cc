@@ -37,6 +37,7 @@ ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string ti
   content.length = analysis.length;
   content.delay = analysis.delay;
   content.theiler = analysis.theiler;
+  content.maxScale = analysis.maxScale;
   return content;
 }
 

@@ -32,6 +32,9 @@ struct ReportContent {
   std::optional<long long> length;
   std::optional<int> delay;
   std::optional<int> theiler;
+  /// The largest distance counted, when the pairs were counted only up to
+  /// one (series mode with a maximum scale).
+  std::optional<double> maxScale;
 };
 
 /// The content of a series analysis's report under `title`.
