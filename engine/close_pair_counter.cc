@@ -10,6 +10,7 @@
 
 #include "engine/distance_cells.h"
 #include "engine/pair_counter.h"
+#include "engine/worker_threads.h"
 
 namespace corrsum {
 namespace {
@@ -380,7 +381,6 @@ struct ClosePairCounter::Workspace {
   std::vector<std::int64_t> boxOfVector;
   std::vector<Chunk> chunks;
   std::vector<CloseTables> tables;
-  std::vector<std::thread> workers;
   std::int64_t lastCandidates = 0;
   std::int64_t lastClose = 0;
 
@@ -468,22 +468,8 @@ void ClosePairCounter::Workspace::planChunks(int target, PassShare share) {
 }
 
 void ClosePairCounter::Workspace::countOnThreads(const ClosePlan& plan, int threadCount) {
-  // As the fast counter: a thread that cannot be started leaves its chunks
-  // to the others, and the calling thread counts whatever is left.
-  workers.clear();
-  workers.reserve(static_cast<std::size_t>(threadCount));
-  for (int w = 1; w < threadCount; ++w) {
-    try {
-      workers.emplace_back([this, &plan, w] { countChunks(plan, tables[static_cast<std::size_t>(w)]); });
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
-    }
-  }
-  countChunks(plan, tables[0]);
-  for (std::thread& worker : workers) worker.join();
-  workers.clear();
+  // A thread that cannot be started leaves its chunks to the others.
+  runOnThreads(threadCount, [&](int w) { countChunks(plan, tables[static_cast<std::size_t>(w)]); });
 }
 
 ClosePairCounter::ClosePairCounter(int threads)

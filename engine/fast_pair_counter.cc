@@ -19,6 +19,7 @@
 
 #include "engine/pair_counter.h"
 #include "engine/pass_plan.h"
+#include "engine/worker_threads.h"
 #include "engine/distance_cells.h"
 
 namespace corrsum {
@@ -85,7 +86,6 @@ struct FastPairCounter::Workspace {
   std::vector<int> jobLevel;  // each job's level by its unsorted index, -1 for none
   std::vector<int> sortedOf;  // a level's place after sorting, by its unsorted index
   std::vector<std::int64_t> jobCells;
-  std::vector<std::thread> workers;
 
   // One level per distinct (m, Rat) with pairs to count, sorted by m; each
   // job keeps the index of its level, so the cells go back to it by index.
@@ -143,23 +143,8 @@ void FastPairCounter::Workspace::countOnThreads(const PassPlan& plan,
                                                 void (*countChunks)(const PassPlan&, ThreadTables&),
                                                 int threadCount) {
   // The threads take chunks as they come free, so a thread that cannot be
-  // started (a process limit, no memory for its stack) only leaves its
-  // share to the others: the calling thread counts whatever is left, and
-  // the counts never depend on the split.
-  workers.clear();
-  workers.reserve(static_cast<std::size_t>(threadCount));
-  for (int w = 1; w < threadCount; ++w) {
-    try {
-      workers.emplace_back([this, &plan, countChunks, w] { countChunks(plan, tables[static_cast<std::size_t>(w)]); });
-    } catch (const std::system_error&) {
-      break;
-    } catch (const std::bad_alloc&) {
-      break;
-    }
-  }
-  countChunks(plan, tables[0]);
-  for (std::thread& worker : workers) worker.join();
-  workers.clear();
+  // started only leaves its share to the others.
+  runOnThreads(threadCount, [&](int w) { countChunks(plan, tables[static_cast<std::size_t>(w)]); });
 }
 
 void FastPairCounter::Workspace::addCellsInto(std::span<const CountingJob> jobs, std::span<std::int64_t> cells) const {
