@@ -280,6 +280,7 @@ DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> valu
     return resolution;
   }
   a.delay = *choice.delay;
+  a.delayChoice = choice;
   resolution.note = "--delay auto: T = " + std::to_string(*choice.delay) + ", " + choice.reason;
   return resolution;
 }
@@ -295,6 +296,7 @@ SeriesOptions seriesOptionsOf(const ReportArguments& a) {
   options.analysis = a.analysis;
   // The figure draws the surrogates' local slopes at every scale.
   options.surrogateCurvesInFull = !a.plotPath.empty();
+  options.delayChoice = a.delayChoice;
   return options;
 }
 
