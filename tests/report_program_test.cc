@@ -119,7 +119,7 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
   EXPECT_EQ(lines[11].rfind("convergence: converged: NDIM 2 to 5 give D = 1.2", 0), 0u) << lines[11];
   EXPECT_EQ(lines[12], "delay: T = 1, given");
   // Henon's map is embedded in two dimensions, and E2(1) is far from 1.
-  EXPECT_EQ(lines[13].rfind("cao: suggested m = 2; E2 departs from 1", 0), 0u) << lines[13];
+  EXPECT_EQ(lines[13].rfind("cao: suggested m = 2; deterministic (E2(1) = 0.0", 0), 0u) << lines[13];
   EXPECT_EQ(lines[14].rfind("maximum likelihood: NDIM 2 D = 1.", 0), 0u) << lines[14];
   EXPECT_NE(lines[14].find("; agrees with the slopes' D"), std::string::npos) << lines[14];
   EXPECT_EQ(lines[15].rfind("eckmann-ruelle: D = 1.2", 0), 0u) << lines[15];

@@ -431,7 +431,7 @@ void drawDelayPanel(Page& page, const Panel& p, const PlotInput& input) {
   page.text("Mutual information of x(t) and x(t + tau)", kLeft, p.top - 14, kHeadingSize);
   axes(page, p, "delay tau (samples)", "I(tau) in nats", 10);
   std::vector<Point> line;
-  for (std::size_t tau = 0; tau < input.delayInformation.size(); ++tau) {
+  for (std::size_t tau = 0; tau < input.delayInformation.size() && static_cast<double>(tau) <= p.x.hi; ++tau) {
     if (std::isfinite(input.delayInformation[tau]))
       line.push_back(Point{p.px(static_cast<double>(tau)), p.py(input.delayInformation[tau])});
   }
@@ -447,7 +447,8 @@ void drawDelayPanel(Page& page, const Panel& p, const PlotInput& input) {
 // Cao's panel: E1 and E2 against m, with the suggested m dashed.
 void drawCaoPanel(Page& page, const Panel& p, const PlotInput& input) {
   page.text("Cao's E1 and E2 against the embedding dimension m", kLeft, p.top - 14, kHeadingSize);
-  axes(page, p, "embedding dimension m", "E1, E2", 10);
+  // Whole m only: ticks one apart up to 10 dimensions.
+  axes(page, p, "embedding dimension m", "E1, E2", std::max(1, std::min(10, static_cast<int>(p.x.hi - p.x.lo) + 1)));
   // E = 1 is where E1 saturates and where E2 of a stochastic series lies.
   page.polyline(p, {{kLeft, p.py(1.0)}, {kRight, p.py(1.0)}}, kMuted, 1.0, true);
   const auto draw = [&](const std::vector<std::optional<double>>& values, Rgb colour) {
@@ -466,7 +467,8 @@ void drawCaoPanel(Page& page, const Panel& p, const PlotInput& input) {
   const Rgb e1 = rgbOf(colourOf(0, 2)), e2 = rgbOf(colourOf(1, 2));
   draw(input.caoE1, e1);
   draw(input.caoE2, e2);
-  double ly = p.top + 20;
+  // Lower right, below E = 1, where the curves seldom run once saturated.
+  double ly = p.bottom - 20 - 18 * (input.caoDimension ? 2 : 1);
   page.legendEntry(kRight - 200, ly, e1, 1.5, false, "E1");
   ly += 18;
   page.legendEntry(kRight - 200, ly, e2, 1.5, false, "E2");
@@ -758,8 +760,13 @@ RenderedFigure renderPlot(const PlotInput& input, FigureFormat format) {
   std::optional<Panel> delayPanel, caoPanel;
   if (!input.delayInformation.empty()) {
     Range tau, information;
+    // The lags up to four times the chosen one (at least 50) show its
+    // minimum; beyond them I(tau) only wanders about its floor.
+    const std::size_t lastShown = std::min(
+        input.delayInformation.size() - 1,
+        static_cast<std::size_t>(std::max(50, 4 * input.chosenDelay.value_or(0))));
     tau.take(0.0);
-    tau.take(static_cast<double>(input.delayInformation.size() - 1));
+    tau.take(static_cast<double>(lastShown));
     information.take(0.0);
     for (double v : input.delayInformation) information.take(v);
     const double top = height + 40.0;

@@ -46,8 +46,8 @@ std::string evidenceLines(const EmbeddingEvidence& evidence, int delay) {
   std::string out = "delay: T = " + std::to_string(delay);
   if (evidence.delayChoice) {
     const DelayChoice& d = *evidence.delayChoice;
-    out += ", chosen by " + d.reason + " (" + std::to_string(d.boxes) + " boxes, lags up to " +
-           std::to_string(d.maxDelay) + "); give --delay T to set it";
+    out += " by --delay auto (" + std::to_string(d.boxes) + " boxes, lags up to " + std::to_string(d.maxDelay) +
+           "): " + d.reason + "; give --delay T to set another";
   } else {
     out += ", given";
   }
@@ -58,8 +58,7 @@ std::string evidenceLines(const EmbeddingEvidence& evidence, int delay) {
       out += "cao: none: " + *cao.refusal + "\n";
     } else {
       out += "cao: suggested m = " + (cao.dimension ? std::to_string(*cao.dimension) : std::string("none")) +
-             "; E2 " + (cao.stochastic ? "stays near 1 (stochastic)" : "departs from 1 (deterministic)") + ": " +
-             cao.verdict + "\n";
+             "; " + cao.verdict + "\n";
     }
   }
   if (!evidence.takens.empty()) {

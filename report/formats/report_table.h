@@ -48,7 +48,8 @@ std::string dimensionNote(const CurveAnalysis& curve);
 /// ("   2   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01   1.209  0.061  note"),
 /// then the scales (Theiler window, noise scale, common range; when known),
 /// the stationarity (series mode), the convergence, with `evidence` the
-/// delay ("delay: T = 10, the first minimum of the mutual information ..."
+/// delay ("delay: T = 10 by --delay auto (16 boxes, lags up to 400): the
+/// first minimum of the mutual information, at 10 (1.433 nats); ..."
 /// or "delay: T = 1, given"), Cao's method, the maximum-likelihood
 /// estimates and the Eckmann-Ruelle limit, then the surrogates and the
 /// verdict, each on a line of its own; LF line ends.
