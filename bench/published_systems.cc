@@ -95,18 +95,17 @@ bool validateAutomatically(std::size_t first, std::size_t last) {
     const corrsum::report::DelayChoice choice = corrsum::report::chooseDelay(series);
     if (!choice.delay) {
       // A refusal is no verdict on noise; a published system refused is a
-      // failure.
+      // failure. What the user who then gives --delay 1 is told follows.
       const bool met = c.published == 0.0;
       allMet = allMet && met;
-      std::printf("| %s | refused: %s | %s | - | %s | - | - | - | refused | - | - | %s |\n", c.name, choice.reason.c_str(),
+      std::printf("| %s | refused | %s | - | %s | - | - | - | refused | - | - | %s |\n", c.name,
                   c.literatureDelay ? std::to_string(c.literatureDelay).c_str() : "-",
                   c.literatureDimension ? std::to_string(c.literatureDimension).c_str() : "-", met ? "yes" : "NO");
-      std::fflush(stdout);
-      continue;
+      std::printf("|   refusal: %s |\n", choice.reason.c_str());
     }
     corrsum::report::SeriesOptions options;
-    options.delay = *choice.delay;
-    options.delayChoice = choice;
+    options.delay = choice.delay.value_or(1);
+    if (choice.delay) options.delayChoice = choice;
     for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
     options.surrogates = 19;
     const SeriesAnalysis a = corrsum::report::analyseSeries(series, options, engine);
@@ -134,8 +133,8 @@ bool validateAutomatically(std::size_t first, std::size_t last) {
     if (a.surrogates && a.surrogates->pValue) std::snprintf(p, sizeof p, "%.3f", *a.surrogates->pValue);
     const std::string rule = corrsum::report::delayRuleKey(e.delayChoice);
     const std::string e2 = !e.cao || e.cao->refusal ? "-" : e.cao->stochastic ? "near 1" : "departs";
-    std::printf("| %s | %d (%s) | %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s |\n", c.name, *choice.delay,
-                rule.c_str(), c.literatureDelay ? std::to_string(c.literatureDelay).c_str() : "-",
+    std::printf("| %s%s | %d (%s) | %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s |\n", c.name,
+                choice.delay ? "" : ", --delay 1 given", options.delay, rule.c_str(), c.literatureDelay ? std::to_string(c.literatureDelay).c_str() : "-",
                 e.cao ? orDash(e.cao->dimension).c_str() : "-",
                 c.literatureDimension ? std::to_string(c.literatureDimension).c_str() : "-", e2.c_str(), gp, tt,
                 corrsum::report::conclusionName(a.conclusion).c_str(), p, seconds, met ? "yes" : "NO");
