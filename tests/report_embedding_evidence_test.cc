@@ -58,6 +58,9 @@ CaoResult caoWith(bool stochastic, std::vector<std::optional<double>> e2) {
 TEST(ReportEmbeddingEvidence, EvidenceWithholdsAConclusionThatRestsOnDButNeverMakesOne) {
   const ConvergenceVerdict henon = convergedAt(1.2, 0.03);
   const ConvergenceVerdict nearLimit = convergedAt(8.3, 0.3);
+  ConvergenceVerdict aboveLimit = convergedAt(9.0, 0.3);
+  aboveLimit.kind = Kind::eckmannRuelle;
+  aboveLimit.eckmannRuelleLimit = 2.0 * std::log10(20000.0);
   ConvergenceVerdict trend = convergedAt(4.0, 0.3);
   trend.kind = Kind::trend;
   trend.trend = 0.9;
@@ -90,6 +93,10 @@ TEST(ReportEmbeddingEvidence, EvidenceWithholdsAConclusionThatRestsOnDButNeverMa
        "D = 8.30 is near the limit 2 log10 N = 8.60 of 20000 points; 25119 points would put it clear"},
       {"near the limit, not low-dimensional", &nearLimit, 5, {}, 20000, nullptr, Conclusion::undetermined,
        "25119 points"},
+      // Above the limit the slopes alone leave it open; the sentence gains
+      // the points that would decide it.
+      {"above the Eckmann-Ruelle limit", &aboveLimit, 0, {}, 20000, nullptr, Conclusion::undetermined,
+       "more values would decide it; D = 9.00 is at or above the limit 2 log10 N = 8.60 of 20000 points; 56235 points"},
       {"clear of the limit with more points", &nearLimit, 0, {}, 30000, nullptr, Conclusion::lowDimensional,
        "significant at 5 %."},
       // E2 alone decides nothing: near 1 beside a significant test.
@@ -108,7 +115,7 @@ TEST(ReportEmbeddingEvidence, EvidenceWithholdsAConclusionThatRestsOnDButNeverMa
     const Conclusion got = conclude(*c.convergence, test, &stationary, nullptr, &evidence);
     EXPECT_EQ(conclusionName(got), conclusionName(c.conclusion)) << c.name;
     // Without the evidence the slopes decide alone, as before.
-    if (c.conclusion == Conclusion::undetermined) {
+    if (c.conclusion == Conclusion::undetermined && c.convergence->converged()) {
       EXPECT_NE(conclude(*c.convergence, test, &stationary, nullptr), Conclusion::undetermined) << c.name;
     }
     const std::string sentence = verdictSentence(got, *c.convergence, test, &stationary, nullptr, 1, &evidence);
