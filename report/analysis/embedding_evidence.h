@@ -13,11 +13,13 @@
 //    points show whatever the true dimension: undetermined, with the
 //    points that would put it clear of the limit.
 //
-// Worked example: 20000 Henon values, T = 1, NDIM 1..6, W = 1: E2(1) =
-// 0.005, far from 1 (deterministic), Cao suggests m = 2; GP gives D = 1.21
-// +- 0.02 over NDIM 3 to 6 and the maximum-likelihood estimate 1.22 in
-// [1.20, 1.24] at the top of the range: they agree; 2 log10 N = 8.6, far
-// above D. Nothing changes the surrogate test's conclusion.
+// Worked example: 20000 Henon values, T = 1, NDIM 1..10, W = 1, 19
+// surrogates: E2(1) = 0.01, far from 1 (deterministic), and Cao suggests
+// m = 2; the slopes give D = 1.219 +- 0.049 over NDIM 7 to 10 and the
+// maximum-likelihood estimates average 1.191 in [1.123, 1.259]: they
+// agree; 2 log10 N = 8.60 lies far above D. The surrogate test's
+// low-dimensional conclusion stands, and the sentence ends "; Cao's E2
+// departs from 1 (0.01 at m = 1): determinism."
 #pragma once
 
 #include <cstdint>
