@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "report/analysis/delay_choice.h"
 #include "report/analysis/series_analysis.h"
 #include "tests/reference_systems.h"
 
@@ -48,9 +50,111 @@ struct Case {
 
 }  // namespace
 
+namespace {
+
+// A case of the validation with no hand-chosen settings: --delay auto, the
+// default Theiler window, NDIM 1 to 10, 19 surrogates, as docs/report.md's
+// table reports them.
+struct AutomaticCase {
+  const char* name;
+  std::function<std::vector<float>()> series;
+  /// The published D2 (0 for noise) and the delay and embedding dimension
+  /// the literature gives (0: none, or none that applies).
+  double published;
+  int literatureDelay;
+  int literatureDimension;
+};
+
+std::string orDash(const std::optional<int>& v) { return v ? std::to_string(*v) : std::string("-"); }
+
+// Runs the cases [first, last] and prints the table; false when a published
+// D lies beyond 3 uncertainties or noise is called low-dimensional.
+bool validateAutomatically(std::size_t first, std::size_t last) {
+  const int n = 20000;
+  const std::vector<AutomaticCase> cases = {
+      {"Henon x", [] { return t::henonX(n); }, 1.21, 1, 2},
+      {"Lorenz x, every 0.01", [] { return t::lorenzX(n, 0.005, 2); }, 2.05, 0, 3},
+      {"Rossler x, every 0.5", [] { return t::rosslerX(n); }, 1.9, 0, 3},
+      {"Mackey-Glass 17", [] { return t::mackeyGlass(n, 17); }, 1.95, 0, 0},
+      {"Ikeda x", [] { return t::ikedaX(n); }, 1.7, 1, 0},
+      {"AR(1) 0.99", [] { return t::autoregressive(n); }, 0, 0, 0},
+      {"white noise", [] { return t::whiteNoise(n); }, 0, 0, 0},
+      {"power-law noise 1/f^0.9", [] { return t::powerLawNoise(n, 0.9); }, 0, 0, 0},
+      {"power-law noise 1/f^1.5", [] { return t::powerLawNoise(n, 1.5); }, 0, 0, 0},
+      {"random walk", [] { return t::randomWalk(n); }, 0, 0, 0},
+  };
+  corrsum::report::CurveCounter engine;
+  bool allMet = true;
+  std::printf("| series | T chosen (rule) | T lit. | Cao m | m lit. | E2 | GP D +- u | TT D [95 %%] | conclusion | p "
+              "| seconds | met |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (std::size_t index = first; index <= last && index < cases.size(); ++index) {
+    const AutomaticCase& c = cases[index];
+    const std::vector<float> series = c.series();
+    const auto start = std::chrono::steady_clock::now();
+    const corrsum::report::DelayChoice choice = corrsum::report::chooseDelay(series);
+    if (!choice.delay) {
+      // A refusal is no verdict on noise; a published system refused is a
+      // failure. What the user who then gives --delay 1 is told follows.
+      const bool met = c.published == 0.0;
+      allMet = allMet && met;
+      std::printf("| %s | refused | %s | - | %s | - | - | - | refused | - | - | %s |\n", c.name,
+                  c.literatureDelay ? std::to_string(c.literatureDelay).c_str() : "-",
+                  c.literatureDimension ? std::to_string(c.literatureDimension).c_str() : "-", met ? "yes" : "NO");
+      std::printf("|   refusal: %s |\n", choice.reason.c_str());
+    }
+    corrsum::report::SeriesOptions options;
+    options.delay = choice.delay.value_or(1);
+    if (choice.delay) options.delayChoice = choice;
+    for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+    options.surrogates = 19;
+    const SeriesAnalysis a = corrsum::report::analyseSeries(series, options, engine);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double d = a.convergence.value.value_or(std::nan(""));
+    const double u = a.convergence.uncertainty;
+    bool met = true;
+    if (c.published > 0.0) {
+      met = a.conclusion == Conclusion::lowDimensional && std::fabs(d - c.published) <= 3.0 * u;
+    } else {
+      met = a.conclusion != Conclusion::lowDimensional;
+    }
+    allMet = allMet && met;
+    const auto& e = a.evidence;
+    char gp[64] = "-", tt[96] = "-", p[32] = "-";
+    if (a.convergence.value) std::snprintf(gp, sizeof gp, "%.3f +- %.3f", d, u);
+    if (e.takensComparison) {
+      std::snprintf(tt, sizeof tt, "%.3f [%.3f, %.3f]%s", e.takensComparison->dimension, e.takensComparison->low,
+                    e.takensComparison->high, e.takensComparison->disagrees ? " disagrees" : "");
+    } else if (!e.takens.empty() && !e.takens.back().estimate.refusal) {
+      const auto& top = e.takens.back().estimate;
+      std::snprintf(tt, sizeof tt, "%.3f [%.3f, %.3f] (NDIM %d)", top.dimension, top.low, top.high,
+                    e.takens.back().ndim);
+    }
+    if (a.surrogates && a.surrogates->pValue) std::snprintf(p, sizeof p, "%.3f", *a.surrogates->pValue);
+    const std::string rule = corrsum::report::delayRuleKey(e.delayChoice);
+    const std::string e2 = !e.cao || e.cao->refusal ? "-" : e.cao->stochastic ? "near 1" : "departs";
+    std::printf("| %s%s | %d (%s) | %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s |\n", c.name,
+                choice.delay ? "" : ", --delay 1 given", options.delay, rule.c_str(), c.literatureDelay ? std::to_string(c.literatureDelay).c_str() : "-",
+                e.cao ? orDash(e.cao->dimension).c_str() : "-",
+                c.literatureDimension ? std::to_string(c.literatureDimension).c_str() : "-", e2.c_str(), gp, tt,
+                corrsum::report::conclusionName(a.conclusion).c_str(), p, seconds, met ? "yes" : "NO");
+    std::printf("|   verdict: %s |\n", a.verdict.c_str());
+    std::fflush(stdout);
+  }
+  return allMet;
+}
+
+}  // namespace
+
 // Arguments: the first and last case to run (0-based, in the table's
-// order; default all).
+// order; default all); with --auto first, the validation with the delay
+// chosen from each series instead.
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--auto") {
+    const std::size_t first = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 0;
+    const std::size_t last = argc > 3 ? static_cast<std::size_t>(std::atoi(argv[3])) : SIZE_MAX;
+    return validateAutomatically(first, last) ? 0 : 1;
+  }
   const int n = 20000;
   const std::vector<Case> cases = {
       {"Henon x", [] { return t::henonX(n); }, 1, std::nullopt, 19, Expect::published, 1.21, 0.05},

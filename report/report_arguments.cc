@@ -286,6 +286,7 @@ DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> valu
     return resolution;
   }
   a.delay = *choice.delay;
+  a.delayChoice = choice;
   resolution.note = "--delay auto: T = " + std::to_string(*choice.delay) + ", " + choice.reason;
   return resolution;
 }
@@ -302,6 +303,7 @@ SeriesOptions seriesOptionsOf(const ReportArguments& a) {
   // The figure draws the surrogates' local slopes at every scale.
   options.surrogateCurvesInFull = !a.plotPath.empty();
   options.maxScale = a.maxScale;
+  options.delayChoice = a.delayChoice;
   return options;
 }
 

@@ -28,6 +28,9 @@ struct ReportArguments {
   /// --delay auto (series mode): the delay is chosen from the series once it
   /// is read (resolveAutoDelay), and `delay` is nothing until then.
   bool autoDelay = false;
+  /// How resolveAutoDelay chose the delay, for the report; nothing
+  /// without --delay auto.
+  std::optional<DelayChoice> delayChoice;
   int surrogates = kDefaultSurrogates;
   /// --theiler W; nothing: chosen from the series (defaultTheilerWindow).
   std::optional<int> theiler;

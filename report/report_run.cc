@@ -68,6 +68,18 @@ PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options) {
     plot.theilerWindow = content.theiler;
   }
   plot.conclusion = content.verdict;
+  if (content.evidence != nullptr) {
+    const EmbeddingEvidence& e = *content.evidence;
+    if (e.delayChoice) {
+      plot.delayInformation = e.delayChoice->information;
+      plot.chosenDelay = e.delayChoice->delay;
+    }
+    if (e.cao && !e.cao->refusal) {
+      plot.caoE1 = e.cao->e1;
+      plot.caoE2 = e.cao->e2;
+      plot.caoDimension = e.cao->dimension;
+    }
+  }
   return plot;
 }
 

@@ -223,4 +223,47 @@ inline std::vector<float> garch(int count) {
   return out;
 }
 
+/// Re z of the Ikeda map z' = 1 + u z exp(i (0.4 - 6 / (1 + |z|^2))),
+/// u = 0.9, from z = 0.1 after 1000 steps. Published D2 about 1.7
+/// (Grassberger and Procaccia 1983 give 1.7 for the Ikeda attractor at
+/// these parameters).
+inline std::vector<float> ikedaX(int count) {
+  double x = 0.1, y = 0.1;
+  std::vector<float> out;
+  for (int i = 0; i < 1000 + count; ++i) {
+    const double t = 0.4 - 6.0 / (1.0 + x * x + y * y);
+    const double c = std::cos(t), s = std::sin(t);
+    const double nx = 1.0 + 0.9 * (x * c - y * s);
+    const double ny = 0.9 * (x * s + y * c);
+    x = nx;
+    y = ny;
+    if (i >= 1000) out.push_back(static_cast<float>(x));
+  }
+  return out;
+}
+
+/// Gaussian noise with a power-law spectrum S(f) ~ f^(-alpha) at low
+/// frequencies: white noise through the fractional integration (1 - B)^(-d),
+/// d = alpha / 2, its weights h_0 = 1, h_k = h_(k-1) (k - 1 + d) / k cut
+/// after `terms` (the spectrum's power law reaches down to frequencies of
+/// about 1 / terms). alpha below 1 is stationary; above it the series
+/// drifts like the coloured noise of Osborne and Provenzale (1989), whose
+/// finite correlation dimensions are spurious.
+inline std::vector<float> powerLawNoise(int count, double alpha, int terms = 2000) {
+  PortableRandom random(0x2127599BF4325C37ull);
+  const double d = alpha / 2.0;
+  std::vector<double> h(static_cast<std::size_t>(terms));
+  h[0] = 1.0;
+  for (int k = 1; k < terms; ++k) h[static_cast<std::size_t>(k)] = h[static_cast<std::size_t>(k - 1)] * (k - 1 + d) / k;
+  std::vector<double> e(static_cast<std::size_t>(count + terms));
+  for (double& v : e) v = random.normal();
+  std::vector<float> out;
+  for (int i = 0; i < count; ++i) {
+    double sum = 0.0;
+    for (int k = 0; k < terms; ++k) sum += h[static_cast<std::size_t>(k)] * e[static_cast<std::size_t>(i + terms - k)];
+    out.push_back(static_cast<float>(sum));
+  }
+  return out;
+}
+
 }  // namespace corrsum::testing

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/program_run.h"
 #include "tests/report_curve_maker.h"
 
@@ -109,15 +111,24 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
                                               "--surrogates", "4", "--seed", "5", "--plot", "h.svg"});
   ASSERT_EQ(table.exitStatus, 0) << table.err;
   const std::vector<std::string> lines = linesOf(table.out);
-  ASSERT_EQ(lines.size(), 14u) << table.out;
+  ASSERT_EQ(lines.size(), 18u) << table.out;
   EXPECT_EQ(lines[0], "henon.tms: N = 3000, T = 1");
   EXPECT_EQ(lines[9].rfind("scales: Theiler window 1;", 0), 0u)
       << lines[9];
   EXPECT_EQ(lines[10].rfind("stationarity: stationary as far as checked", 0), 0u) << lines[10];
   EXPECT_EQ(lines[11].rfind("convergence: converged: NDIM 2 to 5 give D = 1.2", 0), 0u) << lines[11];
-  EXPECT_EQ(lines[12].rfind("surrogates: D of the data 1.2", 0), 0u) << lines[12];
-  // Four surrogates cannot make a test at 5 %.
-  EXPECT_EQ(lines[13].rfind("verdict: undetermined: D = 1.2", 0), 0u) << lines[13];
+  EXPECT_EQ(lines[12], "delay: T = 1, given");
+  // Henon's map is embedded in two dimensions, and E2(1) is far from 1.
+  EXPECT_EQ(lines[13].rfind("cao: suggested m = 2; deterministic (E2(1) = 0.0", 0), 0u) << lines[13];
+  EXPECT_EQ(lines[14].rfind("maximum likelihood: NDIM 2 D = 1.", 0), 0u) << lines[14];
+  EXPECT_NE(lines[14].find("; agrees with the slopes' D"), std::string::npos) << lines[14];
+  EXPECT_EQ(lines[15].rfind("eckmann-ruelle: D = 1.2", 0), 0u) << lines[15];
+  EXPECT_NE(lines[15].find(" is below the limit 2 log10 N = 6.95 of 3000 points"), std::string::npos) << lines[15];
+  EXPECT_EQ(lines[16].rfind("surrogates: D of the data 1.2", 0), 0u) << lines[16];
+  // Four surrogates cannot make a test at 5 %; Cao's E2 supports determinism.
+  EXPECT_EQ(lines[17].rfind("verdict: undetermined: D = 1.2", 0), 0u) << lines[17];
+  EXPECT_NE(lines[17].find("; Cao's E2 departs from 1 (0.02 at m = 1), a sign of determinism."), std::string::npos)
+      << lines[17];
   const std::string svg = readFile(dir / "h.svg");
   EXPECT_NE(svg.find(">henon.tms: N = 3000, T = 1<"), std::string::npos);
 }
@@ -135,7 +146,22 @@ TEST(ReportProgram, AnAutomaticDelayIsSaidAndAnalysedAsIfGiven) {
   EXPECT_EQ(chosen.err,
             "corrsum-report: henon.tms: --delay auto: T = 1, the mutual information has no minimum up to 300; the "
             "autocorrelation falls below 1/e at 1\n");
-  EXPECT_EQ(chosen.out, runReportProgram(dir, given).out);
+  // The same analysis as with the delay given; only the delay's choice is
+  // told apart, with the curve it was read from.
+  nlohmann::ordered_json automaticJson = nlohmann::ordered_json::parse(chosen.out);
+  nlohmann::ordered_json givenJson = nlohmann::ordered_json::parse(runReportProgram(dir, given).out);
+  const nlohmann::ordered_json& choice = automaticJson["delay_choice"];
+  EXPECT_EQ(choice["rule"], "autocorrelation");
+  EXPECT_EQ(choice["max_delay"], 300);
+  EXPECT_EQ(choice["boxes"], 16);
+  ASSERT_EQ(choice["information"].size(), 301u);
+  EXPECT_GT(choice["information"][0].get<double>(), choice["information"][1].get<double>());
+  EXPECT_EQ(givenJson["delay_choice"], nlohmann::ordered_json::parse(
+                                           R"({"rule":"given","max_delay":null,"boxes":null,"information":null,)"
+                                           R"("autocorrelation_lag":null,"reason":null})"));
+  automaticJson.erase("delay_choice");
+  givenJson.erase("delay_choice");
+  EXPECT_EQ(automaticJson, givenJson);
 
   // A series that never decorrelates is refused, naming the reason.
   std::string walk;

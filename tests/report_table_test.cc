@@ -82,6 +82,85 @@ TEST(ReportTable, RowsNotesAndTheVerdict) {
             "verdict: not low-dimensional: because.\n");
 }
 
+// Series mode's evidence: one line each in the table, members after every
+// other one in the JSON, and a given delay said to be given.
+TEST(ReportTable, EvidenceLinesAndMembers) {
+  const Fixture f;
+  EmbeddingEvidence evidence;
+  DelayChoice choice;
+  choice.delay = 10;
+  choice.rule = DelayRule::mutualInformation;
+  choice.information = {2.5, 1.5, 1.0};
+  choice.maxDelay = 2;
+  choice.boxes = 16;
+  choice.reason = "the first minimum of the mutual information, at 10 (1.433 nats)";
+  evidence.delayChoice = choice;
+  CaoResult cao;
+  cao.e1 = {0.0001, 0.95};
+  cao.e2 = {0.005, std::nullopt};
+  cao.dimension = 2;
+  cao.verdict = "deterministic";
+  evidence.cao = cao;
+  TakensAtDimension top;
+  top.ndim = 10;
+  top.estimate.dimension = 1.2;
+  top.estimate.low = 1.1;
+  top.estimate.high = 1.3;
+  top.estimate.boundLow = 1.19;
+  top.estimate.boundHigh = 1.21;
+  top.estimate.rMin = 0.01;
+  top.estimate.rMax = 0.1;
+  TakensAtDimension refused;
+  refused.ndim = 11;
+  refused.estimate.refusal = "no whole distance cell";
+  evidence.takens = {top, refused};
+  evidence.eckmannRuelle = checkEckmannRuelle(7.6, 10000);
+  ReportContent c = f.content();
+  c.delay = 10;
+  c.evidence = &evidence;
+  const std::string table = formatReportTable(c);
+  EXPECT_NE(table.find("\ndelay: T = 10 by --delay auto (16 boxes, lags up to 2): the first minimum of the mutual "
+                       "information, at 10 (1.433 nats); give --delay T to set another\n"
+                       "cao: suggested m = 2; deterministic\n"
+                       "maximum likelihood: NDIM 10 D = 1.200 in [1.100, 1.300] (cells 1.190 .. 1.210); NDIM 11 none "
+                       "(no whole distance cell); r = 0.0100 .. 0.1000\n"
+                       "eckmann-ruelle: D = 7.60 is near the limit 2 log10 N = 8.00 of 10000 points; 11221 points "
+                       "would put it clear of the limit\n"
+                       "surrogates: "),
+            std::string::npos)
+      << table;
+
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(formatReportJson(c));
+  std::vector<std::string> keys;
+  for (const auto& item : j.items()) keys.push_back(item.key());
+  ASSERT_GE(keys.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(keys.end() - 6, keys.end()),
+            (std::vector<std::string>{"dimensions", "delay_choice", "cao", "takens", "takens_comparison",
+                                      "eckmann_ruelle"}));
+  EXPECT_EQ(j["delay"], 10);
+  EXPECT_EQ(j["delay_choice"]["rule"], "mutual_information");
+  EXPECT_EQ(j["delay_choice"]["information"], nlohmann::ordered_json::parse("[2.5, 1.5, 1.0]"));
+  EXPECT_EQ(j["cao"]["E2"], nlohmann::ordered_json::parse("[0.005, null]"));
+  EXPECT_EQ(j["cao"]["suggested_ndim"], 2);
+  EXPECT_EQ(j["cao"]["stochastic"], false);
+  EXPECT_DOUBLE_EQ(j["takens"][0]["D"].get<double>(), 1.2);
+  EXPECT_DOUBLE_EQ(j["takens"][0]["r_max"].get<double>(), 0.1);
+  EXPECT_TRUE(j["takens"][1]["D"].is_null());
+  EXPECT_TRUE(j["takens_comparison"].is_null());
+  EXPECT_EQ(j["eckmann_ruelle"]["standing"], "near");
+  EXPECT_TRUE(j["eckmann_ruelle"]["points_needed"].is_number_integer());
+  EXPECT_EQ(j["eckmann_ruelle"]["points_needed"], 11221);
+
+  evidence.delayChoice.reset();
+  evidence.cao->refusal = "too few vectors";
+  c.delay = 3;
+  EXPECT_NE(formatReportTable(c).find("\ndelay: T = 3, given\ncao: none: too few vectors\n"), std::string::npos);
+  const nlohmann::ordered_json given = nlohmann::ordered_json::parse(formatReportJson(c));
+  EXPECT_EQ(given["delay_choice"]["rule"], "given");
+  EXPECT_TRUE(given["delay_choice"]["information"].is_null());
+  EXPECT_TRUE(given["cao"].is_null());
+}
+
 TEST(ReportTable, JsonHasTheSchemasShape) {
   const Fixture f;
   const nlohmann::ordered_json j = nlohmann::ordered_json::parse(formatReportJson(f.content()));

@@ -142,11 +142,21 @@ def _dims(dims) -> list:
     return [_whole("each of dims", d) for d in listed]
 
 
+def _delay(delay) -> str:
+    """A whole delay, or "auto": chosen from the series as corrsum-report's
+    --delay auto chooses it."""
+    if isinstance(delay, str):
+        if delay == "auto":
+            return delay
+        raise ValueError(f'delay must be a whole number or "auto", not {delay!r}')
+    return str(_whole("delay", delay))
+
+
 def _count_options(dims, delay, threads) -> list:
     """The options as corrsum-report spells them, so that its own parser
     checks them and refuses a bad one in its words."""
     options = [
-        "--delay", str(_whole("delay", delay)),
+        "--delay", _delay(delay),
         "--dims", ",".join(str(d) for d in _dims(dims)),
     ]
     if threads is not None:
@@ -198,7 +208,11 @@ def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None,
     FILE --delay DELAY --dims DIMS --json`` for the same values, options
     alike: theiler, window, min_span, min_pairs, max_c and max_scale are
     --theiler, --window, --min-span, --min-pairs, --max-c and --max-scale,
-    each left to the program's default when None.
+    each left to the program's default when None. ``delay="auto"`` chooses
+    the delay from the series as --delay auto does; the result's
+    ``delay_choice`` says how, beside Cao's method (``cao``), the
+    Takens-Theiler estimates (``takens``) and the Eckmann-Ruelle limit
+    (``eckmann_ruelle``).
 
     The counts release the GIL; Ctrl-C stops the analysis within about a
     second and raises KeyboardInterrupt."""

@@ -39,6 +39,36 @@ def test_result_is_the_command_lines_json(report_program, henon, kwargs, cli):
     assert result.verdict == json.loads(out)["verdict"]
 
 
+def test_an_automatic_delay_is_chosen_as_the_command_line_chooses_it(report_program, henon):
+    status, out, err = run_report(report_program, ["--series", str(HENON), "--json", "--delay", "auto", "--dims", "1..4",
+                                                   "--surrogates", "0"])
+    assert status == 0 and "--delay auto: T = " in err
+    result = corrsum.analyse(henon, "auto", range(1, 5), surrogates=0)
+    assert canonical(result.to_dict()) == canonical(json.loads(out))
+    choice = result.report["delay_choice"]
+    assert choice["rule"] in ("mutual_information", "autocorrelation")
+    assert len(choice["information"]) == choice["max_delay"] + 1
+    # Cao's method over the run's dimensions; Henon's map needs two.
+    cao = result.report["cao"]
+    assert len(cao["E1"]) == len(cao["E2"]) == 4
+    assert cao["suggested_ndim"] == 2 and cao["stochastic"] is False
+    assert result.report["eckmann_ruelle"]["standing"] == "below"
+    given = corrsum.analyse(henon[:2000], 1, [1, 2], surrogates=0)
+    assert given.report["delay_choice"]["rule"] == "given"
+
+
+@pytest.mark.parametrize(
+    "delay,error,words",
+    [("1", ValueError, 'delay must be a whole number or "auto", not \'1\''),
+     (1.5, TypeError, "delay must be a whole number"),
+     (True, TypeError, "delay must be a whole number")],
+)
+def test_a_delay_is_whole_or_auto(henon, delay, error, words):
+    with pytest.raises(error) as caught:
+        corrsum.analyse(henon[:500], delay, [1, 2])
+    assert words in str(caught.value)
+
+
 def test_curves_and_slopes_are_those_analysed(henon):
     result = corrsum.analyse(henon[:3000], 1, [2, 3], surrogates=0)
     assert result.report["surrogates"] is None

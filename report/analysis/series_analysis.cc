@@ -295,6 +295,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   const std::vector<SeriesCurve> counted =
       engine.curvesBelow(values, options.delay, dims, w, options.maxScale.value_or(INFINITY), progress);
   if (counted.size() != dims.size()) return cancelled();
+  const std::optional<PassCells> dataCells = engine.takeLastCells();
   result.curves = analyseCurves(counted, options.analysis);
   if (progress) {
     // A data pass counted up to a scale tells what the later passes, up to
@@ -362,15 +363,21 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     if (!test) return cancelled();
     result.surrogates = std::move(test);
   }
-  result.conclusion = conclude(result.convergence, result.surrogates, &result.stationarity, &result.range);
+  result.evidence = gatherEvidence(values, options.delay, dims, w, options.threads, options.delayChoice,
+                                   dataCells ? &*dataCells : nullptr, result.range, result.convergence);
+  result.conclusion =
+      conclude(result.convergence, result.surrogates, &result.stationarity, &result.range, &result.evidence);
   result.lowDimensional = result.conclusion == Conclusion::lowDimensional;
   result.verdict = verdictSentence(result.conclusion, result.convergence, result.surrogates, &result.stationarity,
-                                   &result.range, result.theiler);
+                                   &result.range, result.theiler, &result.evidence);
   return result;
 }
 
-Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
-                    const StationarityCheck* stationarity, const CommonRange* range) {
+namespace {
+
+// The conclusion from the slopes and the surrogate test alone.
+Conclusion concludeFromSlopes(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
+                              const StationarityCheck* stationarity, const CommonRange* range) {
   using Kind = ConvergenceVerdict::Kind;
   if (stationarity != nullptr && !stationarity->ok) return Conclusion::undetermined;
   if (range != nullptr && range->noiseEverywhere) return Conclusion::notLowDimensional;
@@ -397,9 +404,10 @@ Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<S
   return Conclusion::undetermined;
 }
 
-std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
-                            const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
-                            const CommonRange* range, int theiler) {
+// The sentence for a conclusion of concludeFromSlopes.
+std::string slopesSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
+                           const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
+                           const CommonRange* range, int theiler) {
   using Kind = ConvergenceVerdict::Kind;
   const auto withoutStop = [](std::string s) {
     if (!s.empty() && s.back() == '.') s.pop_back();
@@ -515,6 +523,102 @@ std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& con
   return "undetermined: " + value + "; " + test + ": with " + std::to_string(surrogates->count) +
          " surrogates the test is too small to reach p <= " + fixedText(kSignificance, 2) +
          " (that needs at least 19): run more surrogates to decide it.";
+}
+
+// The clause Cao's E2 adds to a sentence: supporting evidence, or a word
+// of caution where it speaks against the conclusion.
+std::string caoClause(const CaoResult& cao, Conclusion conclusion) {
+  if (cao.refusal) return std::string();
+  if (cao.stochastic) {
+    return conclusion == Conclusion::lowDimensional
+               ? "; yet Cao's E2 stays near 1 at every m, as for stochastic data"
+               : "; Cao's E2 stays near 1 at every m, as for stochastic data";
+  }
+  // The E2 farthest from 1: the evidence of determinism.
+  std::optional<double> farthest;
+  int at = 0;
+  for (std::size_t d = 0; d < cao.e2.size(); ++d) {
+    if (cao.e2[d] && (!farthest || std::fabs(*cao.e2[d] - 1.0) > std::fabs(*farthest - 1.0))) {
+      farthest = cao.e2[d];
+      at = static_cast<int>(d) + 1;
+    }
+  }
+  if (!farthest) return std::string();
+  const std::string departs =
+      "Cao's E2 departs from 1 (" + fixedText(*farthest, 2) + " at m = " + std::to_string(at) + ")";
+  switch (conclusion) {
+    case Conclusion::lowDimensional:
+      return "; " + departs + ": determinism";
+    case Conclusion::notLowDimensional:
+      return "; though " + departs;
+    case Conclusion::undetermined:
+      break;
+  }
+  return "; " + departs + ", a sign of determinism";
+}
+
+// "the maximum-likelihood estimate 1.22 in [1.20, 1.24] over NDIM 3 to 6".
+std::string takensText(const TakensComparison& c, const ConvergenceVerdict& convergence) {
+  return "the Takens-Theiler maximum-likelihood estimate " + fixedText(c.dimension) + " in [" + fixedText(c.low) +
+         ", " + fixedText(c.high) + "] over " + nameDims(convergence.compared) + " at the top of the common range";
+}
+
+bool eckmannRuelleWithholds(const ConvergenceVerdict& convergence, const EmbeddingEvidence* evidence) {
+  return evidence != nullptr && convergence.converged() && evidence->eckmannRuelle &&
+         evidence->eckmannRuelle->standing != LimitStanding::below;
+}
+
+bool takensWithholds(const ConvergenceVerdict& convergence, const EmbeddingEvidence* evidence) {
+  return evidence != nullptr && convergence.converged() && evidence->takensComparison &&
+         evidence->takensComparison->disagrees;
+}
+
+}  // namespace
+
+Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
+                    const StationarityCheck* stationarity, const CommonRange* range,
+                    const EmbeddingEvidence* evidence) {
+  const Conclusion c = concludeFromSlopes(convergence, surrogates, stationarity, range);
+  if (c == Conclusion::undetermined) return c;
+  // What rests on the converged D: at the limit N points can show it is
+  // what the length allows, not the set's dimension.
+  if (eckmannRuelleWithholds(convergence, evidence)) return Conclusion::undetermined;
+  if (c == Conclusion::lowDimensional && takensWithholds(convergence, evidence)) return Conclusion::undetermined;
+  return c;
+}
+
+std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
+                            const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
+                            const CommonRange* range, int theiler, const EmbeddingEvidence* evidence) {
+  const Conclusion base = concludeFromSlopes(convergence, surrogates, stationarity, range);
+  std::string sentence;
+  bool takensSaid = false, limitSaid = false;
+  if (base != conclusion && conclusion == Conclusion::undetermined && evidence != nullptr) {
+    const std::string value = "D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
+                              " over " + nameDims(convergence.compared);
+    if (eckmannRuelleWithholds(convergence, evidence)) {
+      sentence = "undetermined: " + value + ", but " + evidence->eckmannRuelle->note +
+                 ": so many points cannot show a larger dimension, so the value may be the limit itself";
+      limitSaid = true;
+    } else {
+      sentence = "undetermined: " + value + " from the slopes, but " +
+                 takensText(*evidence->takensComparison, convergence) +
+                 " disagrees with it beyond both uncertainties, so the range is no clean scaling region";
+      takensSaid = true;
+    }
+  } else {
+    sentence = slopesSentence(conclusion, convergence, surrogates, stationarity, range, theiler);
+    if (evidence == nullptr) return sentence;
+    if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+  }
+  if (!takensSaid && evidence->takensComparison && evidence->takensComparison->disagrees) {
+    sentence += "; " + takensText(*evidence->takensComparison, convergence) + " disagrees with the slopes' D";
+  }
+  if (!limitSaid && evidence->eckmannRuelle && evidence->eckmannRuelle->standing != LimitStanding::below) {
+    sentence += "; " + evidence->eckmannRuelle->note;
+  }
+  if (evidence->cao) sentence += caoClause(*evidence->cao, conclusion);
+  return sentence + ".";
 }
 
 }  // namespace corrsum::report

@@ -15,6 +15,7 @@
 #include "report/analysis/common_range.h"
 #include "report/analysis/convergence.h"
 #include "report/analysis/dimension_estimate.h"
+#include "report/analysis/embedding_evidence.h"
 #include "report/analysis/series_checks.h"
 #include "report/analysis/series_curves.h"
 
@@ -83,6 +84,9 @@ struct SeriesOptions {
   /// then gets its lower bound up to the last counted scale rather than up
   /// to where C reaches 0.5). Nothing: every scale.
   std::optional<double> maxScale;
+  /// How --delay auto chose `delay`, for the report; nothing when the
+  /// delay was given.
+  std::optional<DelayChoice> delayChoice;
 };
 
 /// How far beyond the largest scale an analysis reads a restricted count
@@ -154,6 +158,9 @@ struct SeriesAnalysis {
   ConvergenceVerdict convergence;
   std::optional<SurrogateTest> surrogates;
   StationarityCheck stationarity;
+  /// The delay's choice, Cao's E1 and E2, the Takens-Theiler estimates and
+  /// the Eckmann-Ruelle check (see embedding_evidence.h).
+  EmbeddingEvidence evidence;
   Conclusion conclusion = Conclusion::undetermined;
   /// conclusion == lowDimensional.
   bool lowDimensional = false;
@@ -227,14 +234,27 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
 /// that does not rise (a noisy sine: its surrogates are as periodic as it
 /// is), the series stays undetermined.
 /// `stationarity` and `range` may be null (curve files).
+/// `evidence` (null for curve files) may then only withhold a conclusion
+/// that rests on the converged D: a D near or above the Eckmann-Ruelle limit
+/// (EmbeddingEvidence::eckmannRuelle not below) makes any such conclusion
+/// undetermined, and a low-dimensional one becomes undetermined where the
+/// Takens-Theiler estimate disagrees with D (TakensComparison::disagrees).
+/// Cao's E2 never changes it.
 Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
-                    const StationarityCheck* stationarity, const CommonRange* range);
+                    const StationarityCheck* stationarity, const CommonRange* range,
+                    const EmbeddingEvidence* evidence = nullptr);
 
 /// The verdict in words for `conclusion`: "low-dimensional: ...", "not
 /// low-dimensional: ..." or "undetermined: ...", saying what would decide
-/// it when the data cannot.
+/// it when the data cannot. With `evidence`: a conclusion that the evidence
+/// withheld says why (the Eckmann-Ruelle limit with the points that would
+/// put D clear of it; the two estimates that disagree), and the sentence
+/// gains, before its stop, a disagreement of the estimates, a D near the
+/// limit and what Cao's E2 says ("; Cao's E2 stays near 1 at every m, as
+/// for stochastic data", "; Cao's E2 departs from 1 (0.01 at m = 1):
+/// determinism").
 std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
                             const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
-                            const CommonRange* range, int theiler);
+                            const CommonRange* range, int theiler, const EmbeddingEvidence* evidence = nullptr);
 
 }  // namespace corrsum::report

@@ -204,8 +204,27 @@ std::vector<SeriesCurve> CurveCounter::curves(std::span<const float> values, int
                                              int theiler, CountProgress* progress) {
   const std::vector<CountingJob> jobs = jobsOf(values, dims);
   std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
+  lastCells_.reset();
   if (!countPass(values, t, jobs, theiler, kInfinity, cells, progress)) return {};
-  return curvesOfCells(values, t, dims, theiler, cells, kInfinity);
+  std::vector<SeriesCurve> out = curvesOfCells(values, t, dims, theiler, cells, kInfinity);
+  keepCells(jobs, dims, std::move(cells), kInfinity);
+  return out;
+}
+
+void CurveCounter::keepCells(std::span<const CountingJob> jobs, std::span<const int> dims,
+                             std::vector<std::int64_t> cells, double exactBelow) {
+  PassCells kept;
+  kept.dims.assign(dims.begin(), dims.end());
+  for (const CountingJob& job : jobs) kept.rats.push_back(job.scale.formsBins() ? job.scale.rat : 0.0f);
+  kept.cells = std::move(cells);
+  kept.exactBelow = exactBelow;
+  lastCells_ = std::move(kept);
+}
+
+std::optional<PassCells> CurveCounter::takeLastCells() {
+  std::optional<PassCells> out = std::move(lastCells_);
+  lastCells_.reset();
+  return out;
 }
 
 std::vector<SeriesCurve> CurveCounter::curvesBelow(std::span<const float> values, int t, std::span<const int> dims,
@@ -214,8 +233,11 @@ std::vector<SeriesCurve> CurveCounter::curvesBelow(std::span<const float> values
   const double r2 = maxScale * maxScale;
   const std::vector<CountingJob> jobs = jobsOf(values, dims);
   std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
+  lastCells_.reset();
   if (!countPass(values, t, jobs, theiler, r2, cells, progress)) return {};
-  return curvesOfCells(values, t, dims, theiler, cells, r2);
+  std::vector<SeriesCurve> out = curvesOfCells(values, t, dims, theiler, cells, r2);
+  keepCells(jobs, dims, std::move(cells), maxScale);
+  return out;
 }
 
 }  // namespace corrsum::report

@@ -61,6 +61,21 @@ std::int64_t pairsOfPass(std::int64_t count, int t, std::span<const int> dims, i
 /// (an MPI_Allreduce over the ranks, say); false when that failed.
 using CellReducer = std::function<bool(std::span<std::int64_t>)>;
 
+/// The raw cell counts of one whole pass, kept for the estimates that read
+/// the distances themselves rather than the curves (the Takens-Theiler
+/// maximum-likelihood estimate): `cells` holds kDistanceCells counts per
+/// dimension of `dims`, dimension-major, summed over every participant of
+/// a shared count, so that each holds the very same cells; `rats` the
+/// scale (Rat) of each dimension's cells, 0 where its scale forms no bins.
+/// The cells count every pair of distance below `exactBelow` (the r* of
+/// curvesBelow; infinite for curves) and may miss some beyond it.
+struct PassCells {
+  std::vector<int> dims;
+  std::vector<float> rats;
+  std::vector<std::int64_t> cells;
+  double exactBelow = 0.0;
+};
+
 /// How the last call of CurveCounter::curves ended.
 enum class PassEnd { complete, cancelled, reductionFailed };
 
@@ -138,6 +153,13 @@ class CurveCounter {
   /// How the last curves call ended.
   PassEnd lastEnd() const { return lastEnd_; }
 
+  /// Hands over the cells of the last curves or curvesBelow call when it
+  /// completed (see PassCells), once: a second call, or one after a
+  /// cancelled pass, gives nothing. An analysis takes them right after its
+  /// data pass; the counter keeps only the last pass's, a few tens of
+  /// kilobytes per dimension.
+  std::optional<PassCells> takeLastCells();
+
   /// The counting kernel and how it was chosen.
   const KernelChoice& kernelChoice() const { return counter_->kernelChoice(); }
 
@@ -162,6 +184,9 @@ class CurveCounter {
   // curves. Sets lastEnd_ and lastPassCost_.
   bool countPass(std::span<const float> values, int t, std::span<const CountingJob> jobs, int theiler, double r2,
                  std::span<std::int64_t> cells, CountProgress* progress);
+  // Keeps the cells of a complete pass for takeLastCells.
+  void keepCells(std::span<const CountingJob> jobs, std::span<const int> dims, std::vector<std::int64_t> cells,
+                 double exactBelow);
 
   std::unique_ptr<FastPairCounter> counter_;
   std::unique_ptr<ClosePairCounter> closeCounter_;
@@ -169,6 +194,7 @@ class CurveCounter {
   PassShare share_;
   CellReducer reduce_;
   PassEnd lastEnd_ = PassEnd::complete;
+  std::optional<PassCells> lastCells_;
 };
 
 }  // namespace corrsum::report

@@ -27,7 +27,8 @@ constexpr double kHeadingSize = 15.0;
 constexpr double kTitleSize = 17.0;
 constexpr double kPanelHeight = 350.0;
 constexpr double kPanelGap = 100.0;   // below a panel: ticks, axis title, the next heading
-constexpr double kStripRow = 16.0;    // the regions' strip, one row per dimension
+constexpr double kStripRow = 16.0;
+constexpr double kSmallPanelHeight = 220.0;  // the delay's and Cao's panels    // the regions' strip, one row per dimension
 constexpr const char* kFont = "DejaVu Sans";
 
 struct Rgb {
@@ -425,6 +426,61 @@ RenderedFigure rendered(FigureFormat format, double height, const std::string& t
   return figure;
 }
 
+// The delay's panel: I(tau) with the chosen lag dashed.
+void drawDelayPanel(Page& page, const Panel& p, const PlotInput& input) {
+  page.text("Mutual information of x(t) and x(t + tau)", kLeft, p.top - 14, kHeadingSize);
+  axes(page, p, "delay tau (samples)", "I(tau) in nats", 10);
+  std::vector<Point> line;
+  for (std::size_t tau = 0; tau < input.delayInformation.size() && static_cast<double>(tau) <= p.x.hi; ++tau) {
+    if (std::isfinite(input.delayInformation[tau]))
+      line.push_back(Point{p.px(static_cast<double>(tau)), p.py(input.delayInformation[tau])});
+  }
+  page.polyline(p, line, rgbOf(colourOf(0, 1)), 1.5);
+  if (input.chosenDelay) {
+    const double xd = p.px(*input.chosenDelay);
+    page.polyline(p, {{xd, p.top}, {xd, p.bottom}}, kBlack, 1.2, true);
+    page.legendEntry(kRight - 200, p.top + 20, kBlack, 1.2, true, "chosen T = " + std::to_string(*input.chosenDelay));
+  }
+  frame(page, p);
+}
+
+// Cao's panel: E1 and E2 against m, with the suggested m dashed.
+void drawCaoPanel(Page& page, const Panel& p, const PlotInput& input) {
+  page.text("Cao's E1 and E2 against the embedding dimension m", kLeft, p.top - 14, kHeadingSize);
+  // Whole m only: ticks one apart up to 10 dimensions.
+  axes(page, p, "embedding dimension m", "E1, E2", std::max(1, std::min(10, static_cast<int>(p.x.hi - p.x.lo) + 1)));
+  // E = 1 is where E1 saturates and where E2 of a stochastic series lies.
+  page.polyline(p, {{kLeft, p.py(1.0)}, {kRight, p.py(1.0)}}, kMuted, 1.0, true);
+  const auto draw = [&](const std::vector<std::optional<double>>& values, Rgb colour) {
+    std::vector<std::vector<Point>> pieces(1);
+    for (std::size_t m = 0; m < values.size(); ++m) {
+      if (!values[m] || !std::isfinite(*values[m])) {
+        if (!pieces.back().empty()) pieces.emplace_back();
+        continue;
+      }
+      const Point at{p.px(static_cast<double>(m + 1)), p.py(*values[m])};
+      pieces.back().push_back(at);
+      if (at.y >= p.top && at.y <= p.bottom) page.rect(at.x - 3, at.y - 3, 6, 6, colour, true);
+    }
+    for (const auto& piece : pieces) page.polyline(p, piece, colour, 1.5);
+  };
+  const Rgb e1 = rgbOf(colourOf(0, 2)), e2 = rgbOf(colourOf(1, 2));
+  draw(input.caoE1, e1);
+  draw(input.caoE2, e2);
+  // Lower right, below E = 1, where the curves seldom run once saturated.
+  double ly = p.bottom - 20 - 18 * (input.caoDimension ? 2 : 1);
+  page.legendEntry(kRight - 200, ly, e1, 1.5, false, "E1");
+  ly += 18;
+  page.legendEntry(kRight - 200, ly, e2, 1.5, false, "E2");
+  if (input.caoDimension) {
+    const double xm = p.px(*input.caoDimension);
+    page.polyline(p, {{xm, p.top}, {xm, p.bottom}}, kBlack, 1.2, true);
+    ly += 18;
+    page.legendEntry(kRight - 200, ly, kBlack, 1.2, true, "suggested m = " + std::to_string(*input.caoDimension));
+  }
+  frame(page, p);
+}
+
 }  // namespace
 
 std::optional<FigureFormat> figureFormatOf(std::string_view path) {
@@ -699,7 +755,41 @@ RenderedFigure renderPlot(const PlotInput& input, FigureFormat format) {
   const double stripTop = lowerTop + kPanelHeight + 60.0;
   Panel upper{upperTop, upperTop + kPanelHeight, padded(x, -1.0, 0.0), padded(lnC, -1.0, 0.0)};
   Panel lower{lowerTop, lowerTop + kPanelHeight, upper.x, Range{0.0, slopeTop}};
-  const double height = stripTop + kStripRow * static_cast<double>(std::max<std::size_t>(n, 1)) + 30.0;
+  double height = stripTop + kStripRow * static_cast<double>(std::max<std::size_t>(n, 1)) + 30.0;
+  // The delay's and Cao's panels, each under the last.
+  std::optional<Panel> delayPanel, caoPanel;
+  if (!input.delayInformation.empty()) {
+    Range tau, information;
+    // The lags up to four times the chosen one (at least 50) show its
+    // minimum; beyond them I(tau) only wanders about its floor.
+    const std::size_t lastShown = std::min(
+        input.delayInformation.size() - 1,
+        static_cast<std::size_t>(std::max(50, 4 * input.chosenDelay.value_or(0))));
+    tau.take(0.0);
+    tau.take(static_cast<double>(lastShown));
+    information.take(0.0);
+    for (double v : input.delayInformation) information.take(v);
+    const double top = height + 40.0;
+    delayPanel = Panel{top, top + kSmallPanelHeight, padded(tau, 0.0, 1.0), padded(information, 0.0, 1.0)};
+    height = delayPanel->bottom + 60.0;
+  }
+  if (!input.caoE1.empty() || !input.caoE2.empty()) {
+    Range m, e;
+    m.take(1.0);
+    m.take(static_cast<double>(std::max(input.caoE1.size(), input.caoE2.size())));
+    e.take(0.0);
+    e.take(1.2);
+    // E1 of the first dimensions can be tiny and E2 of noise scatters
+    // around 1; what lies far above 2 is cut off.
+    for (const auto* values : {&input.caoE1, &input.caoE2}) {
+      for (const std::optional<double>& v : *values) {
+        if (v) e.take(std::min(*v, 2.0));
+      }
+    }
+    const double top = height + 40.0;
+    caoPanel = Panel{top, top + kSmallPanelHeight, padded(m, 0.0, 1.0), padded(e, 0.0, 1.2)};
+    height = caoPanel->bottom + 60.0;
+  }
 
   const std::string title = input.title.empty() ? "Correlation integral and local slopes" : input.title;
   return rendered(format, height, title, [&](Page& page) {
@@ -748,6 +838,8 @@ RenderedFigure renderPlot(const PlotInput& input, FigureFormat format) {
 
     drawLegends(page, upper, lower, input, bandDims);
     drawRegionStrip(page, lower, stripTop, curves);
+    if (delayPanel) drawDelayPanel(page, *delayPanel, input);
+    if (caoPanel) drawCaoPanel(page, *caoPanel, input);
   });
 }
 

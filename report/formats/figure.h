@@ -72,6 +72,15 @@ struct PlotInput {
   /// The conclusion in words, written under the title (wrapped to the
   /// page's width).
   std::optional<std::string> conclusion;
+  /// --delay auto: the mutual information I(tau) for tau = 0, 1, .. in
+  /// nats and the chosen delay, drawn in a panel of their own under the
+  /// regions' strip, the chosen lag as a dashed vertical line.
+  std::vector<double> delayInformation;
+  std::optional<int> chosenDelay;
+  /// Cao's E1(m) and E2(m) for m = 1, 2, .. (nothing where undefined): a
+  /// panel of their own, with the suggested m as a dashed vertical line.
+  std::vector<std::optional<double>> caoE1, caoE2;
+  std::optional<int> caoDimension;
 };
 
 struct SpaceTimePlotInput {
@@ -126,7 +135,8 @@ AxisTicks niceTicks(double lo, double hi, int target);
 /// panel draws, behind the data's local slopes, the surrogates' as a grey
 /// band (per dimension, from the lowest to the highest surrogate slope at
 /// each ln r), and the converged value as a dashed line; a strip below
-/// gives each dimension's region a row of its own, so no two overlap.
+/// gives each dimension's region a row of its own, so no two overlap; the
+/// mutual information's panel and Cao's follow when given.
 /// Curves without finite points are left out. Same input, same bytes.
 RenderedFigure renderPlot(const PlotInput& input, FigureFormat format);
 

@@ -19,6 +19,82 @@ json orNull(const std::optional<T>& value) {
 // A number, or null for what JSON cannot hold (NaN, infinities).
 json finiteOrNull(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
+json optionalArray(const std::vector<std::optional<double>>& values) {
+  json out = json::array();
+  for (const std::optional<double>& v : values) out.push_back(v && std::isfinite(*v) ? json(*v) : json(nullptr));
+  return out;
+}
+
+// The members of series mode's evidence, after every other member.
+void addEvidence(json& j, const EmbeddingEvidence& e) {
+  json delay;
+  delay["rule"] = delayRuleKey(e.delayChoice);
+  if (e.delayChoice) {
+    const DelayChoice& d = *e.delayChoice;
+    json information = json::array();
+    for (double v : d.information) information.push_back(finiteOrNull(v));
+    delay["max_delay"] = d.maxDelay;
+    delay["boxes"] = d.boxes;
+    delay["information"] = std::move(information);
+    delay["autocorrelation_lag"] = orNull(d.autocorrelationLag);
+    delay["reason"] = d.reason;
+  } else {
+    delay["max_delay"] = nullptr;
+    delay["boxes"] = nullptr;
+    delay["information"] = nullptr;
+    delay["autocorrelation_lag"] = nullptr;
+    delay["reason"] = nullptr;
+  }
+  j["delay_choice"] = std::move(delay);
+  if (e.cao && !e.cao->refusal) {
+    const CaoResult& cao = *e.cao;
+    j["cao"] = {{"E1", optionalArray(cao.e1)},
+                {"E2", optionalArray(cao.e2)},
+                {"suggested_ndim", orNull(cao.dimension)},
+                {"stochastic", cao.stochastic},
+                {"delay", cao.delay},
+                {"theiler", cao.theiler},
+                {"verdict", cao.verdict}};
+  } else {
+    j["cao"] = nullptr;
+  }
+  json takens = json::array();
+  for (const TakensAtDimension& t : e.takens) {
+    const TakensEstimate& est = t.estimate;
+    if (est.refusal) {
+      takens.push_back({{"ndim", t.ndim}, {"D", nullptr}, {"note", *est.refusal}});
+      continue;
+    }
+    takens.push_back({{"ndim", t.ndim},
+                      {"D", est.dimension},
+                      {"low", est.low},
+                      {"high", est.high},
+                      {"r_min", est.rMin},
+                      {"r_max", est.rMax},
+                      {"bound_low", est.boundLow},
+                      {"bound_high", est.boundHigh},
+                      {"pairs", est.pairs}});
+  }
+  j["takens"] = e.takens.empty() ? json(nullptr) : std::move(takens);
+  if (e.takensComparison) {
+    const TakensComparison& c = *e.takensComparison;
+    j["takens_comparison"] = {{"D", c.dimension}, {"low", c.low}, {"high", c.high}, {"disagrees", c.disagrees}};
+  } else {
+    j["takens_comparison"] = nullptr;
+  }
+  if (e.eckmannRuelle) {
+    const EckmannRuelleCheck& er = *e.eckmannRuelle;
+    j["eckmann_ruelle"] = {{"limit", er.limit},
+                           {"standing", limitStandingName(er.standing)},
+                           // A whole number of points while it fits one.
+                           {"points_needed", er.pointsNeeded < 1e15
+                                                 ? json(static_cast<long long>(std::ceil(er.pointsNeeded)))
+                                                 : finiteOrNull(std::ceil(er.pointsNeeded))}};
+  } else {
+    j["eckmann_ruelle"] = nullptr;
+  }
+}
+
 }  // namespace
 
 std::string formatReportJson(const ReportContent& c, const JsonOptions& options) {
@@ -89,6 +165,7 @@ std::string formatReportJson(const ReportContent& c, const JsonOptions& options)
     dims.push_back(d);
   }
   j["dimensions"] = dims;
+  if (c.evidence != nullptr) addEvidence(j, *c.evidence);
   return j.dump() + "\n";
 }
 

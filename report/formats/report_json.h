@@ -23,7 +23,16 @@ struct JsonOptions {
 /// ({ok, note}) (each null where not found or not checked), surrogates
 /// (kind, count, D per surrogate, data, rank, p_value, significant; null
 /// when none were run) and one entry per dimension with ndim, D,
-/// uncertainty, region and note. Numbers are written as nlohmann::json
+/// uncertainty, region and note; then, in series mode, delay_choice ({rule:
+/// "given", "mutual_information" or "autocorrelation", max_delay, boxes,
+/// information: I(0 .. max_delay) in nats, autocorrelation_lag, reason;
+/// all but rule null for a given delay}), cao ({E1, E2: m = 1 .. the
+/// largest NDIM, suggested_ndim, stochastic, delay, theiler, verdict} or
+/// null), takens (per compared dimension {ndim, D, low, high, r_min,
+/// r_max, bound_low, bound_high, pairs}, or {ndim, D: null, note}; null
+/// without a common range), takens_comparison ({D, low, high, disagrees}
+/// or null) and eckmann_ruelle ({limit, standing, points_needed} or null).
+/// Numbers are written as nlohmann::json
 /// writes doubles (shortest text that reads back the same value).
 std::string formatReportJson(const ReportContent& content, const JsonOptions& options = {});
 

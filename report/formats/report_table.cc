@@ -1,5 +1,6 @@
 #include "report/formats/report_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -38,7 +39,54 @@ ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string ti
   content.delay = analysis.delay;
   content.theiler = analysis.theiler;
   content.maxScale = analysis.maxScale;
+  content.evidence = &analysis.evidence;
   return content;
+}
+
+std::string evidenceLines(const EmbeddingEvidence& evidence, int delay) {
+  std::string out = "delay: T = " + std::to_string(delay);
+  if (evidence.delayChoice) {
+    const DelayChoice& d = *evidence.delayChoice;
+    out += " by --delay auto (" + std::to_string(d.boxes) + " boxes, lags up to " + std::to_string(d.maxDelay) +
+           "): " + d.reason + "; give --delay T to set another";
+  } else {
+    out += ", given";
+  }
+  out += "\n";
+  if (evidence.cao) {
+    const CaoResult& cao = *evidence.cao;
+    if (cao.refusal) {
+      out += "cao: none: " + *cao.refusal + "\n";
+    } else {
+      out += "cao: suggested m = " + (cao.dimension ? std::to_string(*cao.dimension) : std::string("none")) +
+             "; " + cao.verdict + "\n";
+    }
+  }
+  if (!evidence.takens.empty()) {
+    std::string line = "maximum likelihood:";
+    bool first = true;
+    for (const TakensAtDimension& t : evidence.takens) {
+      line += first ? " NDIM " : "; NDIM ";
+      first = false;
+      line += std::to_string(t.ndim) + " ";
+      const TakensEstimate& e = t.estimate;
+      line += e.refusal ? "none (" + *e.refusal + ")"
+                        : "D = " + fixedText(e.dimension) + " in [" + fixedText(e.low) + ", " + fixedText(e.high) +
+                              "] (cells " + fixedText(e.boundLow) + " .. " + fixedText(e.boundHigh) + ")";
+    }
+    const auto estimated = std::find_if(evidence.takens.begin(), evidence.takens.end(),
+                                        [](const TakensAtDimension& t) { return !t.estimate.refusal; });
+    if (estimated != evidence.takens.end()) {
+      line += "; r = " + fixedText(estimated->estimate.rMin, 4) + " .. " + fixedText(estimated->estimate.rMax, 4);
+    }
+    if (evidence.takensComparison) {
+      const TakensComparison& c = *evidence.takensComparison;
+      line += c.disagrees ? "; disagrees with the slopes' D" : "; agrees with the slopes' D";
+    }
+    out += line + "\n";
+  }
+  if (evidence.eckmannRuelle) out += "eckmann-ruelle: " + evidence.eckmannRuelle->note + "\n";
+  return out;
 }
 
 std::string formatReportTable(const ReportContent& c) {
@@ -73,6 +121,7 @@ std::string formatReportTable(const ReportContent& c) {
   }
   if (c.stationarity != nullptr) out += "stationarity: " + c.stationarity->note + "\n";
   out += "convergence: " + convergenceStatement(*c.convergence) + "\n";
+  if (c.evidence != nullptr) out += evidenceLines(*c.evidence, c.delay.value_or(1));
   if (c.surrogates != nullptr && c.surrogates->has_value()) {
     const SurrogateTest& s = **c.surrogates;
     std::string values;

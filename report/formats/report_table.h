@@ -35,6 +35,9 @@ struct ReportContent {
   /// The largest distance counted, when the pairs were counted only up to
   /// one (series mode with a maximum scale).
   std::optional<double> maxScale;
+  /// Series mode: the delay's choice, Cao's method, the Takens-Theiler
+  /// estimates and the Eckmann-Ruelle check; null for curve files.
+  const EmbeddingEvidence* evidence = nullptr;
 };
 
 /// The content of a series analysis's report under `title`.
@@ -47,8 +50,17 @@ std::string dimensionNote(const CurveAnalysis& curve);
 /// The table: the title, a header, one row per dimension in NDIM order
 /// ("   2   -4.150 ..  -0.052  2.81e-03 .. 4.02e-01   1.209  0.061  note"),
 /// then the scales (Theiler window, noise scale, common range; when known),
-/// the stationarity (series mode), the convergence, the surrogates and the
+/// the stationarity (series mode), the convergence, with `evidence` the
+/// delay ("delay: T = 10 by --delay auto (16 boxes, lags up to 400): the
+/// first minimum of the mutual information, at 10 (1.433 nats); ..."
+/// or "delay: T = 1, given"), Cao's method, the maximum-likelihood
+/// estimates and the Eckmann-Ruelle limit, then the surrogates and the
 /// verdict, each on a line of its own; LF line ends.
 std::string formatReportTable(const ReportContent& content);
+
+/// The lines of `evidence` in the table, each ending in LF: "delay: ...",
+/// "cao: ...", "maximum likelihood: ...", "eckmann-ruelle: ..." (a line
+/// only for what was computed).
+std::string evidenceLines(const EmbeddingEvidence& evidence, int delay);
 
 }  // namespace corrsum::report
