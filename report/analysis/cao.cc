@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/worker_threads.h"
 #include "engine/fast_pair_counter.h"
 #include "report/analysis/number_text.h"
 #include "report/analysis/series_checks.h"
@@ -146,20 +147,10 @@ class DelayVectorTree {
 template <typename Work>
 void forChunks(std::int64_t count, int threads, const Work& work) {
   std::atomic<std::int64_t> next{0};
-  const auto run = [&] {
+  runOnThreads(threads, [&](int) {
     for (std::int64_t first; (first = next.fetch_add(kQueryChunk)) < count;)
       work(first, std::min(count, first + kQueryChunk));
-  };
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  run();
-  for (std::thread& h : helpers) h.join();
+  });
 }
 
 std::optional<double> ratio(double above, double below) {
@@ -218,11 +209,17 @@ CaoResult caoEmbedding(std::span<const float> values, const CaoOptions& options)
   for (int d = 1; d <= top; ++d) {
     const std::int64_t count = n - static_cast<std::int64_t>(d) * options.delay;
     const DelayVectorTree tree(values, d, options.delay, count);
+    // Every vector is a candidate neighbour, but a long record's averages
+    // are taken over kCaoReferenceVectors evenly spaced references: the
+    // neighbour search of noise in ten dimensions is nearly a scan, and
+    // that many references fix E to a fraction of a per cent.
+    const std::int64_t stride = (count + kCaoReferenceVectors - 1) / kCaoReferenceVectors;
     std::vector<double> growth(static_cast<std::size_t>(count)), next(static_cast<std::size_t>(count));
     std::vector<char> found(static_cast<std::size_t>(count));
     forChunks(count, threads, [&](std::int64_t first, std::int64_t last) {
       std::vector<double> query(static_cast<std::size_t>(d));
       for (std::int64_t i = first; i < last; ++i) {
+        if (i % stride != 0) continue;
         for (int k = 0; k < d; ++k) query[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(i + k * options.delay)];
         const Neighbour nb = tree.nearest(query.data(), i, result.theiler);
         if (nb.index < 0) continue;

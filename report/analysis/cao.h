@@ -54,6 +54,12 @@ inline constexpr double kCaoStochasticBand = 0.1;
 /// At least this many delay vectors in the largest dimension.
 inline constexpr int kCaoFewestVectors = 10;
 
+/// The most reference vectors E(d) and E*(d) are averaged over: a longer
+/// record's references are every k-th vector (k the smallest whole number
+/// that keeps them within this), each still searched against every
+/// vector. Up to 20000 vectors every one is a reference.
+inline constexpr std::int64_t kCaoReferenceVectors = 20000;
+
 struct CaoOptions {
   int delay = 1;
   /// E1 and E2 are formed for d = 1 .. maxDimension (E and E* up to
