@@ -89,3 +89,14 @@ def test_the_ends_of_each_range_pass_the_checks(kwargs):
     except ValueError as error:
         message = str(error)
         assert "--" not in message and not message.startswith(tuple(kwargs)), message
+
+
+@pytest.mark.parametrize("function", ["curves", "analyse", "iaaft", "read_curve", "plot"])
+def test_help_describes_every_argument_the_result_and_the_errors(function):
+    import inspect
+
+    call = getattr(corrsum, function)
+    doc = inspect.getdoc(call)
+    for name in inspect.signature(call).parameters:
+        assert f"\n    {name}: " in doc, f"{function}: {name} is not described"
+    assert "\nReturns:\n" in doc and "\nRaises:\n" in doc
