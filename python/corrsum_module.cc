@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "report/files/curve_file.h"
+#include "textio/input_bytes.h"
 #include "report/report_arguments.h"
 #include "report/formats/report_json.h"
 #include "report/analysis/series_analysis.h"
@@ -243,16 +245,51 @@ py::array_t<float> iaaft(const FloatArray& x, long long count, std::uint64_t see
   return out;
 }
 
-// read_curve(bytes) -> (ln_r, ln_c) as float64, each repeated row once;
-// ValueError "line N: malformed row: why" for a bad row.
-py::tuple readCurve(const py::bytes& bytes) {
-  const std::string_view text = bytes;
-  const report::CurveReadResult read = report::readCurve(text);
-  if (!read.ok()) {
-    throw py::value_error("line " + std::to_string(read.faultLine) + ": malformed row: " + read.fault);
+// read_curve(path) -> (ln_r, ln_c) as float64, each repeated row once,
+// read through corrsum-report's own reader with its cap on the bytes, so
+// that /dev/zero, an endless pipe or a huge file is refused, not read until
+// memory runs out. `path` is the file system's bytes (os.fsencode). A
+// refused open or read raises OSError with the errno and the path (so a
+// missing file is FileNotFoundError), memory that ran out MemoryError, a
+// file beyond the cap or a malformed row ValueError in the report's words.
+// The GIL is released while reading, so a Python thread may feed a FIFO.
+// Raises `type` with `message`, whose file names are the file system's
+// bytes: decoded as Python decodes file names, so that a name that is no
+// UTF-8 still reads back as the str it came from.
+[[noreturn]] void raiseWithPath(PyObject* type, const std::string& message) {
+  const py::object text = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  if (text) PyErr_SetObject(type, text.ptr());
+  throw py::error_already_set();
+}
+
+py::tuple readCurve(const py::bytes& path) {
+  const std::string name = path;
+  report::CurveFile file;
+  {
+    py::gil_scoped_release release;
+    file = report::readCurveFile(name);
   }
-  return py::make_tuple(column<double>(read.points, &report::CurvePoint::lnR),
-                        column<double>(read.points, &report::CurvePoint::lnC));
+  switch (file.input) {
+    case InputStatus::openRefused:
+    case InputStatus::readRefused: {
+      // OSError(errno, strerror, filename) picks the subclass of the errno.
+      const py::object filename = py::reinterpret_steal<py::object>(
+          PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
+      if (!filename) throw py::error_already_set();
+      const py::object error = py::reinterpret_steal<py::object>(PyObject_CallFunction(
+          PyExc_OSError, "isO", file.systemError, std::strerror(file.systemError), filename.ptr()));
+      if (!error) throw py::error_already_set();
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+      throw py::error_already_set();
+    }
+    case InputStatus::notEnoughMemory: raiseWithPath(PyExc_MemoryError, file.error);
+    case InputStatus::beyondLimit: raiseWithPath(PyExc_ValueError, file.error);
+    case InputStatus::read: break;
+  }
+  if (!file.error.empty()) raiseWithPath(PyExc_ValueError, file.error);
+  return py::make_tuple(column<double>(file.curve.points, &report::CurvePoint::lnR),
+                        column<double>(file.curve.points, &report::CurvePoint::lnC));
 }
 
 }  // namespace
@@ -265,5 +302,6 @@ PYBIND11_MODULE(_corrsum, m) {
   m.def("curves", &cp::curves, py::arg("values"), py::arg("options"), py::arg("theiler"));
   m.def("analyse", &cp::analyse, py::arg("values"), py::arg("options"));
   m.def("iaaft", &cp::iaaft, py::arg("values"), py::arg("count"), py::arg("seed"));
-  m.def("read_curve", &cp::readCurve, py::arg("data"));
+  m.def("read_curve", &cp::readCurve, py::arg("path"));
+  m.attr("LONGEST_SERIES") = corrsum::report::kLongestSeries;
 }

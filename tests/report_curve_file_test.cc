@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -112,6 +113,18 @@ TEST(ReportCurveFile, MalformedRowsStopTheReadingWithLineAndReason) {
     EXPECT_EQ(r.faultLine, c.line) << c.bytes;
     EXPECT_NE(r.fault.find(c.fault), std::string::npos) << r.fault;
   }
+}
+
+// How the bytes were read comes back beside the message, so that a caller
+// (the Python module) can tell a refused open from a file that is no curve.
+TEST(ReportCurveFile, TheInputsStatusTellsRefusalsFromBadFiles) {
+  const CurveFile missing = readCurveFile("/nonexistent/c1.dat");
+  EXPECT_EQ(missing.input, InputStatus::openRefused);
+  EXPECT_EQ(missing.systemError, ENOENT);
+  EXPECT_EQ(missing.error, "/nonexistent/c1.dat: cannot open: No such file or directory");
+  const CurveFile endless = readCurveFile("/dev/zero");
+  EXPECT_EQ(endless.input, InputStatus::beyondLimit);
+  EXPECT_EQ(endless.error, "/dev/zero: gives more than 64.0 MB; a curve file of corrsum is at most that");
 }
 
 }  // namespace

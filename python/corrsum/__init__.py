@@ -73,10 +73,12 @@ class Analysis:
 
     @property
     def verdict(self) -> str:
+        """The report's verdict in words, as its table ends."""
         return self.report["verdict"]
 
     @property
     def converged(self) -> bool:
+        """Whether the estimates of D settle as the dimension grows."""
         return self.report["converged"]
 
     @property
@@ -87,15 +89,37 @@ class Analysis:
 
     @property
     def uncertainty(self):
+        """The uncertainty of D (dimensionless, as D), or None."""
         return self.report["uncertainty"]
 
 
+# The ranges corrsum-report's options accept, checked here first so that a
+# bad argument is refused under its Python name: (smallest, largest).
+_DIMS = (1, 50)
+_DELAY = (1, 500)
+_THEILER = (0, 1 << 30)
+_SURROGATES = (0, 1000)
+_SEED = (0, 2**64 - 1)
+_WINDOW = (3, 1001)
+_MIN_SPAN = (0.1, 20.0)
+_MIN_PAIRS = (0.0, 1e18)
+_MAX_C = (1e-12, 1.0)
+_THREADS = (0, 1024)
+
+
 def _series(x) -> np.ndarray:
-    """The series as a contiguous float32 array, or the reason it is none."""
+    """The series as a contiguous float32 array, or the reason it is none.
+
+    The length is checked before any copy, so that a series beyond the
+    engine's reach (a broadcast array of billions of values, say) is refused
+    at once instead of being copied until memory runs out; a float32 series
+    is checked in place, without a float64 copy."""
     if isinstance(x, (str, bytes)):
         raise TypeError("the series must be a 1-D array of numbers, not a string")
     try:
         values = np.asarray(x)
+    except MemoryError:
+        raise
     except Exception as error:  # ragged nested lists and the like
         raise ValueError(f"the series is not an array of numbers: {error}") from None
     if values.dtype == object or not (
@@ -108,38 +132,59 @@ def _series(x) -> np.ndarray:
         raise ValueError(f"the series must be a 1-D array, not one of shape {values.shape}")
     if values.size == 0:
         raise ValueError("the series is empty")
-    values = values.astype(np.float64, copy=False)
+    if values.size > _corrsum.LONGEST_SERIES:
+        raise ValueError(
+            f"the series holds {values.size} values; the engine counts at most {_corrsum.LONGEST_SERIES}"
+        )
+    if values.dtype != np.float32:
+        values = values.astype(np.float64, copy=False)
     bad = np.flatnonzero(~np.isfinite(values))
     if bad.size:
         i = int(bad[0])
         raise ValueError(f"value {i} of the series is {values[i]}: every value must be finite")
-    big = np.flatnonzero(np.abs(values) > _FLOAT32_MAX)
-    if big.size:
-        i = int(big[0])
-        raise ValueError(
-            f"value {i} of the series is {values[i]!r}: beyond the single-precision range"
-        )
+    if values.dtype != np.float32:
+        big = np.flatnonzero(np.abs(values) > _FLOAT32_MAX)
+        if big.size:
+            i = int(big[0])
+            raise ValueError(
+                f"value {i} of the series is {values[i]!r}: beyond the single-precision range"
+            )
     return np.ascontiguousarray(values, dtype=np.float32)
 
 
-def _whole(name: str, value) -> int:
-    """An integer option, refusing floats and bools (a delay of 1.5 or True
-    is a mistake, not a 1)."""
+def _whole(name: str, value, limits=None) -> int:
+    """An integer argument within `limits` (smallest, largest), refusing
+    floats and bools (a delay of 1.5 or True is a mistake, not a 1)."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{name} must be a whole number, not {type(value).__name__}")
-    return int(value)
+    value = int(value)
+    if limits is not None and not limits[0] <= value <= limits[1]:
+        raise ValueError(f"{name}: {value} is out of range; use {limits[0]} to {limits[1]}")
+    return value
 
 
 def _dims(dims) -> list:
     if isinstance(dims, numbers.Integral) and not isinstance(dims, bool):
         dims = [dims]
+    if isinstance(dims, (str, bytes)):
+        raise TypeError("dims must be a whole number or a list of them, not a string")
     try:
         listed = list(dims)
     except TypeError:
         raise TypeError(f"dims must be a whole number or a list of them, not {type(dims).__name__}") from None
     if not listed:
         raise ValueError("dims is empty: give at least one embedding dimension")
-    return [_whole("each of dims", d) for d in listed]
+    seen = set()
+    for d in listed:
+        if isinstance(d, bool) or not isinstance(d, numbers.Integral):
+            raise TypeError(f"dims must hold whole numbers, not {type(d).__name__}")
+        d = int(d)
+        if not _DIMS[0] <= d <= _DIMS[1]:
+            raise ValueError(f"dims: {d} is not an embedding dimension; use {_DIMS[0]} to {_DIMS[1]}")
+        if d in seen:
+            raise ValueError(f"dims: {d} is given twice")
+        seen.add(d)
+    return [int(d) for d in listed]
 
 
 def _delay(delay) -> str:
@@ -148,123 +193,234 @@ def _delay(delay) -> str:
     if isinstance(delay, str):
         if delay == "auto":
             return delay
-        raise ValueError(f'delay must be a whole number or "auto", not {delay!r}')
-    return str(_whole("delay", delay))
+        raise ValueError(f"delay: {delay!r} is neither a whole number nor 'auto'")
+    if isinstance(delay, bool) or not isinstance(delay, numbers.Integral):
+        raise TypeError(f"delay must be a whole number or 'auto', not {type(delay).__name__}")
+    delay = int(delay)
+    if not _DELAY[0] <= delay <= _DELAY[1]:
+        raise ValueError(f"delay: {delay} is out of range; use {_DELAY[0]} to {_DELAY[1]} or 'auto'")
+    return str(delay)
 
 
 def _count_options(dims, delay, threads) -> list:
-    """The options as corrsum-report spells them, so that its own parser
-    checks them and refuses a bad one in its words."""
+    """The options as corrsum-report spells them, each checked here first
+    so that a bad one is refused under its Python name."""
     options = [
         "--delay", _delay(delay),
         "--dims", ",".join(str(d) for d in _dims(dims)),
     ]
     if threads is not None:
-        options += ["--threads", str(_whole("threads", threads))]
+        options += ["--threads", str(_whole("threads", threads, _THREADS))]
     return options
 
 
-def _real(name: str, value) -> str:
+def _real(name: str, value, limits=None) -> str:
+    """A real argument, finite and within `limits` (smallest, largest), or
+    above 0 when `limits` is None; as text that reads back to the same
+    double."""
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a number, not {type(value).__name__}")
     value = float(value)
     if not math.isfinite(value):
-        raise ValueError(f"{name} must be finite, not {value}")
+        raise ValueError(f"{name}: {value} is not finite")
+    if limits is None:
+        if not value > 0:
+            raise ValueError(f"{name}: {value!r} is out of range; use a number above 0")
+    elif not limits[0] <= value <= limits[1]:
+        raise ValueError(f"{name}: {value!r} is out of range; use {limits[0]:g} to {limits[1]:g}")
     return repr(value)
 
 
 def _theiler(theiler) -> int:
-    theiler = _whole("theiler", theiler)
-    if theiler < 0:
-        raise ValueError(f"theiler must be 0 or more, not {theiler}")
-    return theiler
+    return _whole("theiler", theiler, _THEILER)
+
+
+def _seed(seed) -> int:
+    return _whole("seed", seed, (_SEED[0], _SEED[1]))
+
+
+def _window(window) -> int:
+    window = _whole("window", window, _WINDOW)
+    if window % 2 == 0:
+        raise ValueError(f"window: {window} is even; use an odd number from {_WINDOW[0]} to {_WINDOW[1]}")
+    return window
 
 
 def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
-    """The correlation curves of the series ``x`` for each embedding
-    dimension in ``dims`` (1 to 50), delay ``delay``, as ``Curve`` objects
-    in increasing dimension: the rows corrsum writes for the same series.
-    Pairs of delay vectors whose indices differ by ``theiler`` or less are
-    left out (0, corrsum's count, keeps every pair).
+    """The correlation curves of a series: the rows corrsum writes for it.
 
-    ``max_scale``: count only the pairs closer than this distance (in the
-    series' units), for records too long for an all-pairs count; each
-    curve then holds the first rows of the whole curve, up to that scale.
+    Arguments:
+        x: the series, a 1-D array-like of finite real numbers (taken to
+            float32, as the programs read series files); at most
+            2147483646 values.
+        dims: an embedding dimension or a list of distinct ones, each 1 to
+            50.
+        delay: the delay T in samples, 1 to 500, or "auto" to choose it
+            from the series as ``corrsum-report --delay auto`` does.
+            Default 1.
+        theiler: pairs of delay vectors whose indices differ by this many
+            samples or fewer are left out, 0 to 2**30. Default 0, corrsum's
+            count, which keeps every pair.
+        threads: counting threads, 0 to 1024; None or 0: every available
+            core.
+        max_scale: count only the pairs closer than this distance, in the
+            series' units (a finite number above 0), for records too long
+            for an all-pairs count; each curve then holds the first rows of
+            the whole curve, up to that scale. Default None: every pair.
 
-    ``threads`` counting threads (None: every available core). The count
-    releases the GIL and stops on Ctrl-C."""
+    Returns:
+        A list of ``Curve`` in increasing dimension: ``ln_r`` and ``ln_c``
+        float32 arrays (natural logarithms of the distance r and of C(r)),
+        row for row as corrsum writes them, and ``pairs``, the exact number
+        of pairs behind C(r).
+
+    Raises:
+        TypeError: an argument of the wrong type (a float delay, a string
+            series).
+        ValueError: an argument out of range, named first in the message
+            ("delay: 0 is out of range; use 1 to 500 or 'auto'"), or a
+            series that cannot be counted (empty, not finite, too short).
+        MemoryError: the count's memory could not be had.
+        KeyboardInterrupt: Ctrl-C; the count releases the GIL and stops
+            within about a second.
+    """
     options = _count_options(dims, delay, threads)
     if max_scale is not None:
         options += ["--max-scale", _real("max_scale", max_scale)]
-    counted = _corrsum.curves(_series(x), options, _theiler(theiler))
+    theiler = _theiler(theiler)
+    counted = _corrsum.curves(_series(x), options, theiler)
     return [Curve(ndim, ln_r, ln_c, pairs) for ndim, ln_r, ln_c, pairs in counted]
 
 
 def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None, min_span=None,
             min_pairs=None, max_c=None, threads=None, max_scale=None) -> Analysis:
-    """The correlation dimension of the series ``x`` with its uncertainty,
-    the convergence over ``dims`` and the test against ``surrogates`` IAAFT
-    surrogates drawn with ``seed``: the result of ``corrsum-report --series
-    FILE --delay DELAY --dims DIMS --json`` for the same values, options
-    alike: theiler, window, min_span, min_pairs, max_c and max_scale are
-    --theiler, --window, --min-span, --min-pairs, --max-c and --max-scale,
-    each left to the program's default when None. ``delay="auto"`` chooses
-    the delay from the series as --delay auto does; the result's
-    ``delay_choice`` says how, beside Cao's method (``cao``), the
-    Takens-Theiler estimates (``takens``) and the Eckmann-Ruelle limit
-    (``eckmann_ruelle``).
+    """The correlation dimension of a series with its uncertainty, the
+    convergence over the dimensions and the test against IAAFT surrogates:
+    the result ``corrsum-report --series FILE --delay DELAY --dims DIMS
+    --json`` prints for the same values and options.
 
-    The counts release the GIL; Ctrl-C stops the analysis within about a
-    second and raises KeyboardInterrupt."""
+    Arguments:
+        x: the series, a 1-D array-like of finite real numbers (taken to
+            float32); at most 2147483646 values.
+        delay: the delay T in samples, 1 to 500, or "auto" to choose it
+            from the series (the result's ``delay_choice`` says how).
+        dims: an embedding dimension or a list of distinct ones, each 1 to
+            50.
+        surrogates: IAAFT surrogates for the significance test, 0 to 1000
+            (0: no test). Default 19.
+        seed: seed of the surrogates, 0 to 2**64 - 1. Default 1.
+        theiler: the Theiler window in samples, 0 to 2**30; None: the first
+            lag where the autocorrelation falls below 1/e.
+        window: points in the sliding window of the local slopes, odd, 3 to
+            1001; None: 31.
+        min_span: shortest scaling region, in units of ln r, 0.1 to 20;
+            None: ln 4.
+        min_pairs: pairs needed at the lower end of a region, 0 to 1e18;
+            None: 1000.
+        max_c: leave out the top of each curve above this C, 1e-12 to 1;
+            None: 0.5.
+        threads: counting threads, 0 to 1024; None or 0: every core.
+        max_scale: count only pairs closer than this distance, in the
+            series' units (a finite number above 0); None: every pair.
+
+    Returns:
+        An ``Analysis``: ``report``, the JSON object as a dict (D, its
+        uncertainty, the verdict, Cao's method, the Takens-Theiler
+        estimates, the Eckmann-Ruelle limit, ...), and ``curves``, a list
+        of ``SlopeCurve`` (ln r, ln C and the local slopes, float64).
+
+    Raises:
+        TypeError: an argument of the wrong type.
+        ValueError: an argument out of range, named first in the message
+            ("dims: 0 is not an embedding dimension; use 1 to 50"), or a
+            series the analysis refuses (no spread, too few values).
+        MemoryError: the analysis's memory could not be had.
+        KeyboardInterrupt: Ctrl-C; the counts release the GIL and the
+            analysis stops within about a second.
+    """
     options = _count_options(dims, delay, threads)
     if theiler is not None:
-        options += ["--theiler", str(_whole("theiler", theiler))]
-    options += ["--surrogates", str(_whole("surrogates", surrogates))]
-    seed = _whole("seed", seed)
-    if not 0 <= seed < 2**64:
-        raise ValueError(f"seed must be 0 to 2^64 - 1, not {seed}")
-    options += ["--seed", str(seed)]
+        options += ["--theiler", str(_theiler(theiler))]
+    options += ["--surrogates", str(_whole("surrogates", surrogates, _SURROGATES))]
+    options += ["--seed", str(_seed(seed))]
     if window is not None:
-        options += ["--window", str(_whole("window", window))]
-    for name, flag, value in (("min_span", "--min-span", min_span), ("min_pairs", "--min-pairs", min_pairs),
-                              ("max_c", "--max-c", max_c), ("max_scale", "--max-scale", max_scale)):
+        options += ["--window", str(_window(window))]
+    for name, flag, value, limits in (("min_span", "--min-span", min_span, _MIN_SPAN),
+                                      ("min_pairs", "--min-pairs", min_pairs, _MIN_PAIRS),
+                                      ("max_c", "--max-c", max_c, _MAX_C),
+                                      ("max_scale", "--max-scale", max_scale, None)):
         if value is not None:
-            options += [flag, _real(name, value)]
+            options += [flag, _real(name, value, limits)]
     text, analysed = _corrsum.analyse(_series(x), options)
     return Analysis(_json.loads(text), [SlopeCurve(*c) for c in analysed])
 
 
 def iaaft(x, count, seed=1) -> np.ndarray:
-    """``count`` IAAFT surrogates of ``x`` as a float32 array of shape
-    (count, len(x)): each a permutation of the series' values (taken to
-    single precision) with nearly its power spectrum; the very surrogates
-    ``analyse`` draws with the same seed. Row k is surrogate k of the seed,
-    which depends on the seed and k alone (not on ``count`` or the number of
-    cores it is drawn on), so ``iaaft(x, 5)[3]`` is ``iaaft(x, 4)[3]``."""
+    """IAAFT surrogates of a series: each a permutation of the series'
+    values (taken to float32) with nearly its power spectrum; the very
+    surrogates ``analyse`` draws with the same seed.
+
+    Arguments:
+        x: the series, a 1-D array-like of finite real numbers.
+        count: how many surrogates, 0 or more.
+        seed: 0 to 2**64 - 1. Default 1.
+
+    Returns:
+        A float32 array of shape (count, len(x)). Row k is surrogate k of
+        the seed, which depends on the seed and k alone (not on ``count``
+        or the number of cores), so ``iaaft(x, 5)[3]`` is
+        ``iaaft(x, 4)[3]``.
+
+    Raises:
+        TypeError, ValueError: a bad argument, named first in the message.
+        MemoryError: the surrogates do not fit in memory.
+        KeyboardInterrupt: Ctrl-C stops the drawing.
+    """
     count = _whole("count", count)
-    seed = _whole("seed", seed)
-    if not 0 <= seed < 2**64:
-        raise ValueError(f"seed must be 0 to 2^64 - 1, not {seed}")
+    if count < 0:
+        raise ValueError(f"count: {count} is out of range; use 0 or more")
+    seed = _seed(seed)
     return _corrsum.iaaft(_series(x), count, seed)
 
 
 def read_curve(path):
-    """The rows of a corrsum curve file as (ln_r, ln_c) float64 arrays, each
-    repeated row once. A malformed row raises ValueError naming the file and
-    the line."""
-    path = os.fspath(path)
-    with open(path, "rb") as file:
-        data = file.read()
-    try:
-        return _corrsum.read_curve(data)
-    except ValueError as error:
-        raise ValueError(f"{path}: {error}") from None
+    """The rows of a corrsum curve file, read as corrsum-report reads it.
+
+    Arguments:
+        path: the file's path (str, bytes or os.PathLike).
+
+    Returns:
+        (ln_r, ln_c): float64 arrays, each repeated row once; both empty
+        for an empty file.
+
+    Raises:
+        OSError: the file cannot be opened or read (FileNotFoundError for a
+            missing one), with the path and the system's reason.
+        ValueError: a malformed row, naming the path and the line; or more
+            than 64 MB (a file that long, or a device or pipe that gives
+            more, such as /dev/zero), which no curve file of corrsum is:
+            refused after reading at most that much.
+        MemoryError: the file does not fit in memory.
+    """
+    return _corrsum.read_curve(os.fsencode(os.fspath(path)))
 
 
 def plot(result, ax=None):
     """Draws an ``Analysis`` (or a list of ``Curve``) with matplotlib: the
     local slopes against ln r with each scaling region and the converged D,
-    or the curves themselves. Returns the axes."""
+    or the curves themselves (ln C against ln r).
+
+    Arguments:
+        result: an ``Analysis`` from ``analyse``, or a list of ``Curve``
+            from ``curves``.
+        ax: matplotlib axes to draw into; None: a new figure's.
+
+    Returns:
+        The axes drawn into.
+
+    Raises:
+        ImportError: matplotlib is not installed.
+    """
     from ._plot import plot as _plot
 
     return _plot(result, ax)

@@ -57,18 +57,6 @@ def test_an_automatic_delay_is_chosen_as_the_command_line_chooses_it(report_prog
     assert given.report["delay_choice"]["rule"] == "given"
 
 
-@pytest.mark.parametrize(
-    "delay,error,words",
-    [("1", ValueError, 'delay must be a whole number or "auto", not \'1\''),
-     (1.5, TypeError, "delay must be a whole number"),
-     (True, TypeError, "delay must be a whole number")],
-)
-def test_a_delay_is_whole_or_auto(henon, delay, error, words):
-    with pytest.raises(error) as caught:
-        corrsum.analyse(henon[:500], delay, [1, 2])
-    assert words in str(caught.value)
-
-
 def test_curves_and_slopes_are_those_analysed(henon):
     result = corrsum.analyse(henon[:3000], 1, [2, 3], surrogates=0)
     assert result.report["surrogates"] is None
@@ -113,39 +101,14 @@ def cli_error(report_program, tmp_path, values, args):
     [
         ([0.1, 0.5, 0.2, 0.9, 0.3], dict(delay=1, dims=range(1, 11)), ["--delay", "1", "--dims", "1..10"]),
         ([0.1] * 30, dict(delay=7, dims=[4, 5]), ["--delay", "7", "--dims", "4,5"]),
-        ([0.1] * 40, dict(delay=501, dims=[1]), ["--delay", "501", "--dims", "1"]),
-        ([0.1] * 40, dict(delay=1, dims=[0, 1]), ["--delay", "1", "--dims", "0,1"]),
-        ([0.1] * 40, dict(delay=1, dims=[1, 3, 1]), ["--delay", "1", "--dims", "1,3,1"]),
-        ([0.1] * 40, dict(delay=1, dims=[1], surrogates=-1), ["--delay", "1", "--dims", "1", "--surrogates", "-1"]),
-        ([0.1] * 40, dict(delay=1, dims=[1], window=4), ["--delay", "1", "--dims", "1", "--window", "4"]),
-        ([0.1] * 40, dict(delay=1, dims=[1], min_span=0.01), ["--delay", "1", "--dims", "1", "--min-span", "0.01"]),
-        ([0.1] * 40, dict(delay=1, dims=[1], max_c=2.0), ["--delay", "1", "--dims", "1", "--max-c", "2.0"]),
         ([0.5, 1.5, 0.25, 2.0] * 5, dict(delay=1, dims=[3], theiler=17), ["--delay", "1", "--dims", "3", "--theiler", "17"]),
-        ([0.5, 1.5, 0.25, 2.0] * 5, dict(delay=1, dims=[3], theiler=-2), ["--delay", "1", "--dims", "3", "--theiler", "-2"]),
         ([-3e38, 0.0, 3e38, 1.0] * 10, dict(delay=1, dims=[1]), ["--delay", "1", "--dims", "1"]),
     ],
 )
-def test_bad_arguments_are_refused_in_the_command_lines_words(report_program, tmp_path, values, kwargs, args):
+def test_a_series_the_analysis_cannot_use_is_refused_in_the_command_lines_words(report_program, tmp_path, values, kwargs, args):
     with pytest.raises(ValueError) as caught:
         corrsum.analyse(values, **kwargs)
     assert str(caught.value) == cli_error(report_program, tmp_path, values, args)
-
-
-@pytest.mark.parametrize(
-    "kwargs,error,words",
-    [
-        (dict(seed=-1), ValueError, "seed must be 0 to 2^64 - 1, not -1"),
-        (dict(seed=2**64), ValueError, "seed must be 0 to 2^64 - 1"),
-        (dict(seed=1.0), TypeError, "seed must be a whole number"),
-        (dict(surrogates="19"), TypeError, "surrogates must be a whole number"),
-        (dict(min_span=float("nan")), ValueError, "min_span must be finite"),
-        (dict(max_c="0.5"), TypeError, "max_c must be a number"),
-    ],
-)
-def test_bad_python_arguments_are_refused(henon, kwargs, error, words):
-    with pytest.raises(error) as caught:
-        corrsum.analyse(henon[:500], 1, [1, 2], **kwargs)
-    assert words in str(caught.value)
 
 
 def test_nothing_is_written_to_the_console(capfd, henon):

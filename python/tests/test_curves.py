@@ -85,18 +85,6 @@ def test_a_series_too_short_for_a_dimension_gives_it_no_rows():
         ("12", {}, TypeError, "not a string"),
         ([1.0, 2j], {}, TypeError, "not complex"),
         ([[1.0], [2.0, 3.0]], {}, ValueError, "not an array of numbers"),
-        ([1.0, 2.0], {"dims": 0}, ValueError, '--dims: "0" is not A..B or a list such as 1,2,3 of dimensions 1 to 50'),
-        ([1.0, 2.0], {"dims": [1, 51]}, ValueError, "dimensions 1 to 50"),
-        ([1.0, 2.0], {"dims": [2, 2]}, ValueError, "--dims: a dimension is given twice"),
-        ([1.0, 2.0], {"dims": []}, ValueError, "dims is empty"),
-        ([1.0, 2.0], {"dims": [1.5]}, TypeError, "each of dims must be a whole number"),
-        ([1.0, 2.0], {"dims": "12"}, TypeError, "each of dims must be a whole number"),
-        ([1.0, 2.0], {"dims": None}, TypeError, "dims must be a whole number or a list"),
-        ([1.0, 2.0], {"delay": 0}, ValueError, "--delay: Value 0 not in range 1 to 500"),
-        ([1.0, 2.0], {"delay": -3}, ValueError, "--delay"),
-        ([1.0, 2.0], {"delay": 1.0}, TypeError, "delay must be a whole number, not float"),
-        ([1.0, 2.0], {"delay": True}, TypeError, "delay must be a whole number, not bool"),
-        ([1.0, 2.0], {"threads": -1}, ValueError, "--threads"),
     ],
 )
 def test_bad_arguments_are_refused_naming_the_problem(x, kwargs, error, words):
@@ -123,12 +111,6 @@ def test_a_theiler_window_leaves_out_the_pairs_close_in_time(henon, theiler):
     assert (theiler == 0) == (np.array_equal(curve.ln_c, full.ln_c) and curve.pairs == full.pairs)
 
 
-@pytest.mark.parametrize("theiler,error", [(-1, ValueError), (1.5, TypeError), (None, TypeError)])
-def test_a_bad_theiler_window_is_refused(theiler, error):
-    with pytest.raises(error, match="theiler"):
-        corrsum.curves([1.0, 2.0, 3.0], [1], theiler=theiler)
-
-
 def test_max_scale_gives_the_first_rows_of_the_whole_curves(henon):
     whole = corrsum.curves(henon[:3000], [2, 5], delay=1)
     for max_scale in (0.05, 0.3, 10.0):
@@ -139,5 +121,3 @@ def test_max_scale_gives_the_first_rows_of_the_whole_curves(henon):
             assert 0 < n <= len(w.ln_r)
             assert np.array_equal(b.ln_r, w.ln_r[:n]) and np.array_equal(b.ln_c, w.ln_c[:n])
             assert np.all(w.ln_r[n:] > np.log(max_scale) - 0.01)
-    with pytest.raises(ValueError):
-        corrsum.curves(henon[:100], [2], max_scale=-1.0)

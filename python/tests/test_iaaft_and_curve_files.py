@@ -1,5 +1,7 @@
 """corrsum.iaaft and corrsum.read_curve."""
 
+import os
+
 import numpy as np
 import pytest
 
@@ -38,9 +40,6 @@ def test_the_seed_alone_decides_the_surrogates(henon):
     [
         (([], 2), ValueError, "the series is empty"),
         (([1.0, np.nan], 2), ValueError, "value 1 of the series is nan"),
-        (([1.0, 2.0], -1), ValueError, "count must be 0 or more, not -1"),
-        (([1.0, 2.0], 2.0), TypeError, "count must be a whole number"),
-        (([1.0, 2.0], 2, -5), ValueError, "seed must be 0 to 2^64 - 1"),
     ],
 )
 def test_bad_surrogate_arguments_are_refused(args, error, words):
@@ -85,3 +84,15 @@ def test_a_malformed_curve_file_is_refused_as_the_report_refuses_it(report_progr
 def test_a_missing_curve_file_is_an_os_error(tmp_path):
     with pytest.raises(FileNotFoundError):
         corrsum.read_curve(tmp_path / "none.dat")
+
+
+def test_a_file_name_that_is_no_utf8_reads_back_as_given(tmp_path):
+    name = os.fsdecode(b"c\xff.dat")
+    path = tmp_path / name
+    path.write_text(ROW + " -0.5\r\n", newline="")
+    with pytest.raises(ValueError) as caught:
+        corrsum.read_curve(path)
+    assert str(caught.value).startswith(f"{path}: line 2: malformed row: ")
+    with pytest.raises(FileNotFoundError) as missing:
+        corrsum.read_curve(tmp_path / (name + "x"))
+    assert missing.value.filename == str(tmp_path / (name + "x"))

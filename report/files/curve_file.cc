@@ -112,6 +112,8 @@ CurveReadResult readCurve(std::string_view bytes) {
 CurveFile readCurveFile(const std::string& path) {
   CurveFile file;
   InputBytes input = readInputBytes(path, kCurveFileLimit);
+  file.input = input.status;
+  file.systemError = input.systemError;
   switch (input.status) {
     case InputStatus::read: break;
     case InputStatus::openRefused:
@@ -128,6 +130,7 @@ CurveFile readCurveFile(const std::string& path) {
     file.curve = readCurve(input.bytes);
   } catch (const std::bad_alloc&) {
     file.curve = {};
+    file.input = InputStatus::notEnoughMemory;
     file.error = "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
     return file;
   }

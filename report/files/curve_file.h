@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/analysis/curve_point.h"
+#include "textio/input_bytes.h"
 
 namespace corrsum::report {
 
@@ -59,9 +60,15 @@ inline constexpr std::uint64_t kCurveFileLimit = 64'000'000;
 /// (without the program's name) when not: a refused open or read, "not
 /// enough memory to read c2.dat (1.2 MB)", a file beyond kCurveFileLimit,
 /// or "c2.dat: line 2: malformed row: ...".
+/// `input` says how the bytes were read, so that a caller can tell a
+/// refused open or read (with its `systemError`) or memory that ran out
+/// from a file that is too long or malformed: a missing c2.dat gives
+/// openRefused and ENOENT.
 struct CurveFile {
   CurveReadResult curve;
   std::string error;
+  InputStatus input = InputStatus::read;
+  int systemError = 0;
 };
 CurveFile readCurveFile(const std::string& path);
 
