@@ -5,9 +5,9 @@
 # from Debian's arm64 packages (below); the header-only libraries (CLI11,
 # nlohmann-json) are the host's.
 #
-# Under emulation every test runs except the slowest sweeps, which skip
-# themselves there and which the native builds run: the kernels differ by
-# architecture, not by those sweeps' lengths.
+# Under emulation every test runs except the slow sweeps (see below), which
+# the native builds run: the kernels differ by architecture, not by those
+# sweeps' lengths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
@@ -87,8 +87,15 @@ if [ ! -x build/aarch64/report/corrsum-report ]; then
   echo "error: the aarch64 build left out corrsum-report (see the configure output above)" >&2
   exit 1
 fi
-# The slowest sweeps (hundreds of series against the reference counter, the
-# run of 70000 values) and the one test that cannot work under qemu-user,
-# which does not pass an address-space limit (RLIMIT_AS) on to the host,
-# skip themselves under the emulator (tests/program_run.h).
-ctest --test-dir build/aarch64 -j2 --output-on-failure --no-tests=error
+# What this build adds is the other architecture: its kernels (NEON),
+# its compiler's code for the engine, the text layer and the analysis, and
+# its C library under the programs. Every test outside the "slow" label
+# runs under the emulator: each kernel against the reference counter on
+# series of every length, every component's unit tests and the programs end
+# to end. The slow sweeps go over the same kernels at length, where the
+# emulator takes ten times as long; .ci/cross-compare.sh then runs this
+# build's programs against the GCC ones on randomised runs, byte for byte.
+# The one test that cannot work under qemu-user, which does not pass an
+# address-space limit (RLIMIT_AS) on to the host, skips itself under the
+# emulator (tests/program_run.h).
+ctest --test-dir build/aarch64 -j2 --output-on-failure --no-tests=error -LE slow

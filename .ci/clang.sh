@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # The same tests built with Clang: Debian's clang (14 on bookworm), or the
 # compiler named by CLANGXX (e.g. CLANGXX=clang++-19). Build directory:
-# build/<compiler>.
+# build/<compiler>. Arguments go to ctest: .ci/run builds with both
+# compilers under -Werror (each warns about other things) but runs the
+# slow sweeps with Clang 19 only (-LE slow for Clang 14): they check the
+# same code against the reference counter that the fast tests do, longer.
+#
+#   CLANGXX=clang++ .ci/clang.sh [CTEST_ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
@@ -14,4 +19,4 @@ esac
 build="build/${compiler}"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=Release -DCORRSUM_TESTS=ON -DCORRSUM_WERROR=ON
 cmake --build "$build" -j2
-ctest --test-dir "$build" -j2 --output-on-failure --no-tests=error
+ctest --test-dir "$build" -j2 --output-on-failure --no-tests=error "$@"

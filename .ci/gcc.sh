@@ -3,9 +3,12 @@
 # user types it. On a bare machine that run lacks the report's libraries
 # (the build then leaves corrsum-report out) and man (the install test
 # skips rendering the pages): install them and run the same workflow again
-# on a fresh configuration, so that every test runs. When nothing was
-# missing, the first run already was that run. The figure tests render the
-# report's SVG with both librsvg2-bin and imagemagick, and skip without them.
+# in the same tree, so that every test runs. Configuring again finds what
+# was missing (CMake searches anew for what it did not find) and keeps
+# everything else, so only the report and the tests that link it compile.
+# When nothing was missing, the first run already was that run. The figure
+# tests render the report's SVG with both librsvg2-bin and imagemagick, and
+# skip without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
@@ -16,4 +19,8 @@ if [ -z "$(missing_packages "${needed[@]}")" ] && [ -x build/test/report/corrsum
   exit 0
 fi
 require_packages "${needed[@]}"
-cmake --workflow --preset test --fresh
+cmake --workflow --preset test
+if [ ! -x build/test/report/corrsum-report ]; then
+  echo "error: configuring again left corrsum-report out of build/test (see the configure output above)" >&2
+  exit 1
+fi

@@ -11,10 +11,14 @@ cd "$(dirname "$0")/.."
 require_packages cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev \
   libcairo2-dev fonts-dejavu-core pkg-config libopenmpi-dev openmpi-bin
 build=build/mpi
-# The Python module has a step of its own; this tree leaves it out, so the
-# install check holds what was built here.
-cmake --preset test -B "$build" -DCORRSUM_MPI=ON -DCORRSUM_PYTHON=OFF
-cmake --build "$build" -j2 --target corrsum_tests corrsum-report corrsum-report-mpi
+# The tree is configured as build/test is (with the Python module's flags),
+# so under .ci/run's compiler cache the libraries come from the cache and
+# only the MPI program and the tests compile. The install check installs
+# the Python module too when the tree has it, so it is built as well.
+cmake --preset test -B "$build" -DCORRSUM_MPI=ON
+targets=(corrsum_tests corrsum-report corrsum-report-mpi)
+[ -f "$build/python/corrsum/__init__.py" ] && targets+=(_corrsum)
+cmake --build "$build" -j2 --target "${targets[@]}"
 ctest --test-dir "$build" -R '^(ReportClusterSlow\.|install$)' --output-on-failure --no-tests=error
 
 work=$(mktemp -d)

@@ -2,7 +2,9 @@
 # The Python package: the module in the test preset's build (build/python,
 # so the earlier steps' builds stand), then every Python test through ctest,
 # with both install routes: pip into a venv made from Debian's
-# /usr/bin/python3, offline, and cmake --install into a prefix.
+# /usr/bin/python3, offline, and cmake --install into a prefix. The tree is
+# configured as build/test is, so under .ci/run's compiler cache only the
+# module's own source compiles here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
