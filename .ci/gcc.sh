@@ -7,13 +7,14 @@
 # was missing (CMake searches anew for what it did not find) and keeps
 # everything else, so only the report and the tests that link it compile.
 # When nothing was missing, the first run already was that run. The figure
-# tests render the report's SVG with both librsvg2-bin and imagemagick, and
-# skip without them.
+# tests render the report's SVG with both librsvg2-bin and imagemagick
+# (whose SVG reader, MSVG, is in libmagickcore-6.q16-6-extra: without it
+# convert hands SVG to a delegate and fails), and skip without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
 needed=(cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev libcairo2-dev
-        fonts-dejavu-core pkg-config man-db librsvg2-bin imagemagick)
+        fonts-dejavu-core pkg-config man-db librsvg2-bin imagemagick libmagickcore-6.q16-6-extra)
 if [ -z "$(missing_packages "${needed[@]}")" ] && [ -x build/test/report/corrsum-report ]; then
   echo "gcc: every package was there for the README's test command; its run stands"
   exit 0
