@@ -143,17 +143,6 @@ void kernelArguments(benchmark::internal::Benchmark* b) {
         if (isSupported(kInstructionSetsByPreference[set])) b->Args({m, 1, threads, set});
 }
 
-// The choice a counter makes by measuring: its time (the sample counted by
-// every kernel in three rounds) and, in the label, the speeds that chose.
-void BM_KernelChoice(benchmark::State& state) {
-  KernelChoice choice;
-  for (auto _ : state) {
-    choice = measureKernels(supportedInstructionSets(), samplePairsPerSecond, 3);
-    benchmark::DoNotOptimize(choice.set);
-  }
-  state.SetLabel(describeKernelChoice(choice));
-}
-
 // NDIM 1 to 10 with T = 1: all ten jobs in one pass, or one pass per job.
 void BM_TenDimensions(benchmark::State& state) {
   const bool onePass = state.range(0) != 0;
@@ -216,7 +205,6 @@ BENCHMARK(BM_BlockedPlainLoop)->Apply(counterArguments)->Unit(benchmark::kMillis
 BENCHMARK(BM_ReferenceCounter)->Apply(counterArguments)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FastCounter)->Apply(fastArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Kernel)->Apply(kernelArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_KernelChoice)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TenDimensions)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeProgram)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

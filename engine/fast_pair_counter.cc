@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <system_error>
@@ -170,6 +171,36 @@ FastPairCounter::FastPairCounter(int threads, InstructionSet instructionSet)
 
 FastPairCounter::~FastPairCounter() = default;
 
+int FastPairCounter::chooseKernelOn(const PassPlan& plan) {
+  // Another counter of the process may have measured meanwhile.
+  kernel_ = kernelChoiceForSetting(nullptr);
+  const std::vector<InstructionSet> contenders = contendingInstructionSets();
+  if (!kernel_.timings.empty() || contenders.empty()) return 0;
+  // A pass too short to spare the chunks leaves the choice to a later one.
+  constexpr int kRounds = 3;
+  const int measured = kRounds * static_cast<int>(contenders.size());
+  if (plan.chunkCount < 8 * measured) return 0;
+  ThreadTables& tables = workspace_->tables[0];
+  int next = 0;
+  const KernelChoice choice = measureKernels(
+      contenders,
+      [&](InstructionSet set) {
+        const int chunk = next++;
+        std::atomic<int> only{chunk};
+        PassPlan one = plan;
+        one.nextChunk = &only;
+        one.chunkCount = chunk + 1;
+        const auto start = std::chrono::steady_clock::now();
+        kernelFor(set).countChunks(one, tables);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        return seconds.count() > 0.0 ? static_cast<double>(plan.chunkPairs[chunk]) / seconds.count() : 0.0;
+      },
+      kRounds);
+  // Timings of a cancelled count are not the kernels' speeds.
+  if (!passCancelled(plan)) kernel_ = keepMeasuredChoice(choice);
+  return next;
+}
+
 std::size_t cellCountsSize(std::size_t jobs) { return jobs * static_cast<std::size_t>(kDistanceCells); }
 
 LagRange lagsOfShare(std::int64_t last, std::int64_t theiler, PassShare share) {
@@ -271,9 +302,9 @@ bool FastPairCounter::countCells(const Series& series, std::int32_t t, std::span
   plan.nextChunk = &nextChunk;
   plan.chunkPairs = ws.chunkPairs.data();
   plan.progress = progress;
-  const auto countChunks = kernelFor(kernel_.set).countChunks;
-
-  ws.countOnThreads(plan, countChunks, threadCount);
+  const int measuredChunks = kernel_.forced || !kernel_.timings.empty() ? 0 : chooseKernelOn(plan);
+  nextChunk.store(measuredChunks);
+  ws.countOnThreads(plan, kernelFor(kernel_.set).countChunks, threadCount);
   if (passCancelled(plan)) return false;
 
   ws.addCellsInto(jobs, cells);

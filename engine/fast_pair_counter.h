@@ -97,10 +97,15 @@ class FastPairCounter {
   /// threads 0: one per available core. Without an instruction set the
   /// counter takes kernelChoiceForSetting(getenv(kKernelVariable)): the
   /// kernel CORRSUM_KERNEL names where the processor runs it, else the
-  /// fastest measured in this process. With one, that kernel (an
-  /// unsupported one falls back to bestInstructionSet). A thread that
-  /// cannot be started leaves its share to the others: count never fails
-  /// for want of threads.
+  /// choice this process measured. Before there is one, the first count
+  /// with enough chunks measures it on its own work: on the calling
+  /// thread, before the others start, each contending kernel
+  /// (contendingInstructionSets) counts chunk after chunk in turn, three
+  /// rounds, each chunk timed; the rest of the pass, and every later one,
+  /// is counted with the fastest (keepMeasuredChoice). With an instruction
+  /// set, that kernel (an unsupported one falls back to
+  /// bestInstructionSet). A thread that cannot be started leaves its share
+  /// to the others: count never fails for want of threads.
   explicit FastPairCounter(int threads = 0);
   FastPairCounter(int threads, InstructionSet instructionSet);
   ~FastPairCounter();
@@ -137,6 +142,10 @@ class FastPairCounter {
 
  private:
   struct Workspace;
+  // Measures the kernels on the first chunks of `plan` when this process
+  // has no choice yet (see the constructor); returns the chunks counted.
+  int chooseKernelOn(const PassPlan& plan);
+
   int threads_;
   KernelChoice kernel_;
   std::unique_ptr<Workspace> workspace_;

@@ -1,11 +1,9 @@
 #include "engine/kernel_choice.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-
-#include "engine/fast_pair_counter.h"
+#include <optional>
 
 namespace corrsum {
 
@@ -35,39 +33,33 @@ KernelChoice measureKernels(std::span<const InstructionSet> candidates,
   return choice;
 }
 
+std::vector<InstructionSet> contendingInstructionSets() {
+  if (isSupported(InstructionSet::avx512) && isSupported(InstructionSet::avx2))
+    return {InstructionSet::avx512, InstructionSet::avx2};
+  return {};
+}
+
 namespace {
 
-// The sample: a fixed logistic-map series, as irregular as a measured one,
-// so that the cell increments scatter as they do on real data.
-constexpr std::int32_t kSampleLength = 500;
+// The process's measured choice: a measurement of the processor, not of a
+// run, so the first one stands for every later counter.
+struct MeasuredChoice {
+  std::mutex mutex;
+  std::optional<KernelChoice> choice;
+};
 
-Series sampleSeries() {
-  Series series(kSampleLength);
-  double x = 0.3;
-  for (std::int32_t i = 1; i <= kSampleLength; ++i) {
-    x = 3.9 * x * (1.0 - x);
-    series.values[static_cast<std::size_t>(i)] = static_cast<float>(x);
-  }
-  series.count = kSampleLength;
-  return series;
+MeasuredChoice& measuredChoice() {
+  static MeasuredChoice measured;
+  return measured;
 }
 
 }  // namespace
 
-double samplePairsPerSecond(InstructionSet set) {
-  static_assert(kSampleLength > 10);
-  const Series series = sampleSeries();
-  const SeriesExtremes extremes = extremesOf(std::span<const float>(series.values.data() + 1, kSampleLength));
-  CountingJob jobs[2];
-  jobs[0].m = 2;
-  jobs[1].m = 5;
-  for (CountingJob& job : jobs) job.scale = prepareScale(extremes, job.m, 0);
-  FastPairCounter counter(1, set);
-  const auto start = std::chrono::steady_clock::now();
-  counter.count(series, 1, jobs);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  const double seconds = elapsed.count();
-  return seconds > 0.0 ? static_cast<double>(jobs[0].pairs) / seconds : 0.0;
+KernelChoice keepMeasuredChoice(const KernelChoice& measured) {
+  MeasuredChoice& kept = measuredChoice();
+  const std::lock_guard<std::mutex> lock(kept.mutex);
+  if (!kept.choice) kept.choice = measured;
+  return *kept.choice;
 }
 
 KernelChoice kernelChoiceForSetting(const char* setting) {
@@ -75,21 +67,16 @@ KernelChoice kernelChoiceForSetting(const char* setting) {
     const std::optional<InstructionSet> named = instructionSetNamed(setting);
     if (named && isSupported(*named)) return KernelChoice{*named, true, {}};
   }
-  // Three rounds: the first also brings the tables and the code into the
-  // caches and lets a core leave its idle clock, the best of the other two
-  // is the speed.
-  static std::once_flag measured;
-  static KernelChoice choice;
-  std::call_once(measured, [] {
-    const std::vector<InstructionSet> sets = supportedInstructionSets();
-    choice = measureKernels(sets, samplePairsPerSecond, 3);
-  });
-  return choice;
+  MeasuredChoice& kept = measuredChoice();
+  const std::lock_guard<std::mutex> lock(kept.mutex);
+  if (kept.choice) return *kept.choice;
+  return KernelChoice{bestInstructionSet(), false, {}};
 }
 
 std::string describeKernelChoice(const KernelChoice& choice) {
   std::string text = "kernel " + std::string(nameOf(choice.set));
-  if (choice.forced || choice.timings.empty()) return text + ", set by " + kKernelVariable;
+  if (choice.forced) return text + ", set by " + kKernelVariable;
+  if (choice.timings.empty()) return text + ", the only contender on this processor";
   text += ", the fastest measured here (pairs per second:";
   for (std::size_t i = 0; i < choice.timings.size(); ++i) {
     char speed[32];

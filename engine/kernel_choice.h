@@ -3,11 +3,11 @@
 //
 // The widest vector kernel is not always the fastest: on one processor
 // AVX-512 counts 2.5 times as many pairs per second as AVX2, on another
-// five times fewer. So, unless CORRSUM_KERNEL names one, a process times
-// every kernel its processor runs on a short fixed sample (a few
-// milliseconds in all) before its first count and keeps the fastest. Every
-// kernel forms the same cells from the same operations, so the choice
-// changes how long a count takes, never a count.
+// five times fewer. So, unless CORRSUM_KERNEL names one, the first count of
+// a process has the contending kernels count a few of its chunks each in
+// turn, timed, and counts the rest with the fastest, which the process
+// keeps. Every kernel forms the same cells from the same operations, so the
+// choice changes how long a count takes, never a count.
 #pragma once
 
 #include <functional>
@@ -48,18 +48,25 @@ InstructionSet fastestOf(std::span<const KernelTiming> timings);
 KernelChoice measureKernels(std::span<const InstructionSet> candidates,
                             const std::function<double(InstructionSet)>& pairsPerSecond, int rounds);
 
-/// Pairs per second of the kernel of `set` (which the processor must run)
-/// counting one fixed sample on the calling thread: 500 values, NDIM 2
-/// and 5 in one pass, about 124000 pairs.
-double samplePairsPerSecond(InstructionSet set);
+/// The kernels worth timing on this processor, widest first: AVX-512 and
+/// AVX2 where it has both, else none. SSE2 and scalar are never faster
+/// than AVX2 on a processor that has it (the same operations in narrower
+/// vectors), nor scalar than NEON, so where only one of the contenders
+/// runs it is the choice without a measurement.
+std::vector<InstructionSet> contendingInstructionSets();
 
 /// The choice for a setting of kKernelVariable (nullptr when unset): a
 /// supported kernel's name ("avx2") forces it; anything else ("", "avx9",
-/// "neon" on x86-64, nullptr) takes the measured choice. The measurement
-/// runs once per process, on the first call that needs it (safe from any
-/// thread), and every later call returns the same choice: the kernels'
-/// speeds belong to the processor, not to a run.
+/// "neon" on x86-64, nullptr) takes the choice this process measured, or,
+/// before any was measured, bestInstructionSet() with no timings, which a
+/// counter then measures on the first pass it counts (see
+/// FastPairCounter): the kernels time chunks of that pass, real work that
+/// would be counted anyway, so choosing costs nothing.
 KernelChoice kernelChoiceForSetting(const char* setting);
+
+/// Keeps a choice measured with timings as this process's (the first one
+/// kept stands; safe from any thread) and returns the one that stands.
+KernelChoice keepMeasuredChoice(const KernelChoice& measured);
 
 /// One line for people: "kernel AVX2, the fastest measured here (pairs
 /// per second: AVX-512 2.0e+08, AVX2 1.0e+09, scalar 1.6e+08)" or "kernel

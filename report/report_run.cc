@@ -127,7 +127,6 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
   options.takeSurrogates = shared.takeSurrogates;
   const std::unique_ptr<CurveCounter> engine =
       shared.makeCounter ? shared.makeCounter(arguments.threads) : std::make_unique<CurveCounter>(arguments.threads);
-  if (arguments.verbose) err += std::string(kProgram) + describeKernelChoice(engine->kernelChoice()) + "\n";
   CountProgress progress;
   AnalysisStage stage;
   SeriesAnalysis analysis;
@@ -140,6 +139,8 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
                                 : std::nullopt);
     analysis = analyseSeries(series.values, options, *engine, &progress, &stage);
   }
+  // Said after counting: the first pass is where the kernel is measured.
+  if (arguments.verbose) err += std::string(kProgram) + describeKernelChoice(engine->kernelChoice()) + "\n";
 
   // A count up to a maximum scale says so where every reader looks first:
   // the title of the table and of the figure.

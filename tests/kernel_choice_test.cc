@@ -2,11 +2,16 @@
 // in place of timings, and the process's own choice.
 #include "engine/kernel_choice.h"
 
+#include "engine/fast_pair_counter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace corrsum {
 namespace {
@@ -67,28 +72,69 @@ TEST(KernelChoice, MeasuresEveryCandidateInEveryRoundAndKeepsItsBest) {
             "scalar 1.6e+08)");
 }
 
-TEST(KernelChoice, ASupportedNameForcesItsKernelAndAnythingElseTakesTheMeasuredOne) {
-  const KernelChoice measured = kernelChoiceForSetting(nullptr);
-  EXPECT_FALSE(measured.forced);
-  // Every kernel the processor runs was timed, and the choice is the
-  // fastest of them.
-  const std::vector<InstructionSet> supported = supportedInstructionSets();
-  ASSERT_EQ(measured.timings.size(), supported.size());
-  for (std::size_t i = 0; i < supported.size(); ++i) {
-    EXPECT_EQ(measured.timings[i].set, supported[i]);
-    EXPECT_GT(measured.timings[i].pairsPerSecond, 0.0) << nameOf(supported[i]);
+// The first count of a process measures the contending kernels on chunks
+// of its own pass and keeps the fastest for the process; the counts are
+// those of any single kernel; a supported name forces its kernel.
+TEST(KernelChoice, TheFirstCountMeasuresOnItsOwnChunksAndTheProcessKeepsTheChoice) {
+  const char* saved = std::getenv(kKernelVariable);
+  const std::string previous = saved != nullptr ? saved : "";
+  unsetenv(kKernelVariable);
+  const Series series = [] {
+    Series s(4000);
+    double x = 0.3;
+    for (std::int32_t i = 1; i <= 4000; ++i) {
+      x = 3.9 * x * (1.0 - x);
+      s.values[static_cast<std::size_t>(i)] = static_cast<float>(x);
+    }
+    s.count = 4000;
+    return s;
+  }();
+  auto jobsOf = [&] {
+    std::vector<CountingJob> jobs(2);
+    jobs[0].m = 2;
+    jobs[1].m = 7;
+    for (CountingJob& job : jobs) job.scale = prepareScale(extremesOf(std::span<const float>(series.values.data() + 1, 4000)), job.m, 0);
+    return jobs;
+  };
+  // ctest runs each test in a process of its own, where nothing was
+  // counted before; run together with others, an earlier count measured.
+  const bool first = kernelChoiceForSetting(nullptr).timings.empty();
+  FastPairCounter counter(2);
+  if (first) {
+    EXPECT_EQ(counter.instructionSet(), bestInstructionSet());
   }
-  EXPECT_EQ(measured.set, fastestOf(measured.timings));
-  EXPECT_TRUE(std::find(supported.begin(), supported.end(), InstructionSet::scalar) != supported.end());
+  std::vector<CountingJob> measured = jobsOf();
+  ASSERT_TRUE(counter.count(series, 1, measured));
+  std::vector<CountingJob> single = jobsOf();
+  FastPairCounter(2, InstructionSet::scalar).count(series, 1, single);
+  for (std::size_t j = 0; j < single.size(); ++j) {
+    EXPECT_EQ(measured[j].counts, single[j].counts) << "job " << j;
+    EXPECT_EQ(measured[j].pairs, single[j].pairs);
+  }
 
-  // Measured once per process: every later call gives the same choice.
-  for (const char* setting : {"", "avx9", "SCALAR", "scalar ", static_cast<const char*>(nullptr)}) {
-    const KernelChoice again = kernelChoiceForSetting(setting);
-    EXPECT_EQ(again.set, measured.set);
-    ASSERT_EQ(again.timings.size(), measured.timings.size());
-    for (std::size_t i = 0; i < again.timings.size(); ++i)
-      EXPECT_EQ(again.timings[i].pairsPerSecond, measured.timings[i].pairsPerSecond);
+  const std::vector<InstructionSet> contenders = contendingInstructionSets();
+  const KernelChoice choice = counter.kernelChoice();
+  EXPECT_FALSE(choice.forced);
+  ASSERT_EQ(choice.timings.size(), contenders.size());
+  for (std::size_t i = 0; i < contenders.size(); ++i) {
+    EXPECT_EQ(choice.timings[i].set, contenders[i]);
+    EXPECT_GT(choice.timings[i].pairsPerSecond, 0.0);
   }
+  if (contenders.empty()) {
+    EXPECT_EQ(choice.set, bestInstructionSet());
+    EXPECT_EQ(describeKernelChoice(choice), "kernel " + std::string(nameOf(choice.set)) +
+                                                ", the only contender on this processor");
+  } else {
+    EXPECT_EQ(choice.set, fastestOf(choice.timings));
+  }
+  // Kept for the process: later counters and settings that name nothing
+  // take it at once.
+  for (const char* setting : {"", "avx9", "SCALAR", static_cast<const char*>(nullptr)}) {
+    const KernelChoice again = kernelChoiceForSetting(setting);
+    EXPECT_EQ(again.set, choice.set);
+    EXPECT_EQ(again.timings.size(), choice.timings.size());
+  }
+  EXPECT_EQ(FastPairCounter(1).instructionSet(), choice.set);
   for (InstructionSet set : kInstructionSetsByPreference) {
     const KernelChoice forced = kernelChoiceForSetting(std::string(settingOf(set)).c_str());
     if (isSupported(set)) {
@@ -96,9 +142,10 @@ TEST(KernelChoice, ASupportedNameForcesItsKernelAndAnythingElseTakesTheMeasuredO
       EXPECT_TRUE(forced.forced);
       EXPECT_EQ(describeKernelChoice(forced), "kernel " + std::string(nameOf(set)) + ", set by CORRSUM_KERNEL");
     } else {
-      EXPECT_EQ(forced.set, measured.set) << settingOf(set);
+      EXPECT_EQ(forced.set, choice.set) << settingOf(set);
     }
   }
+  if (saved != nullptr) setenv(kKernelVariable, previous.c_str(), 1);
 }
 
 }  // namespace
