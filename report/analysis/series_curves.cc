@@ -202,12 +202,18 @@ std::vector<SeriesCurve> CurveCounter::curves(std::span<const float> values, int
 
 std::vector<SeriesCurve> CurveCounter::curves(std::span<const float> values, int t, std::span<const int> dims,
                                              int theiler, CountProgress* progress) {
+  return curvesUpTo(values, t, dims, theiler, kInfinity, progress);
+}
+
+std::vector<SeriesCurve> CurveCounter::curvesUpTo(std::span<const float> values, int t, std::span<const int> dims,
+                                                 int theiler, double maxScale, CountProgress* progress) {
+  const double r2 = std::isfinite(maxScale) ? maxScale * maxScale : kInfinity;
   const std::vector<CountingJob> jobs = jobsOf(values, dims);
   std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
   lastCells_.reset();
-  if (!countPass(values, t, jobs, theiler, kInfinity, cells, progress)) return {};
-  std::vector<SeriesCurve> out = curvesOfCells(values, t, dims, theiler, cells, kInfinity);
-  keepCells(jobs, dims, std::move(cells), kInfinity);
+  if (!countPass(values, t, jobs, theiler, r2, cells, progress)) return {};
+  std::vector<SeriesCurve> out = curvesOfCells(values, t, dims, theiler, cells, r2);
+  keepCells(jobs, dims, std::move(cells), maxScale);
   return out;
 }
 
@@ -229,15 +235,8 @@ std::optional<PassCells> CurveCounter::takeLastCells() {
 
 std::vector<SeriesCurve> CurveCounter::curvesBelow(std::span<const float> values, int t, std::span<const int> dims,
                                                   int theiler, double maxScale, CountProgress* progress) {
-  if (!(maxScale > 0.0) || !std::isfinite(maxScale)) return curves(values, t, dims, theiler, progress);
-  const double r2 = maxScale * maxScale;
-  const std::vector<CountingJob> jobs = jobsOf(values, dims);
-  std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
-  lastCells_.reset();
-  if (!countPass(values, t, jobs, theiler, r2, cells, progress)) return {};
-  std::vector<SeriesCurve> out = curvesOfCells(values, t, dims, theiler, cells, r2);
-  keepCells(jobs, dims, std::move(cells), maxScale);
-  return out;
+  const bool bounded = maxScale > 0.0 && std::isfinite(maxScale);
+  return curvesUpTo(values, t, dims, theiler, bounded ? maxScale : kInfinity, progress);
 }
 
 }  // namespace corrsum::report

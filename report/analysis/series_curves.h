@@ -179,6 +179,10 @@ class CurveCounter {
                                                   int theiler, std::span<const std::int64_t> cells);
 
  private:
+  // The curves of one pass up to maxScale (+infinity: every scale), with
+  // its cells kept for takeLastCells.
+  std::vector<SeriesCurve> curvesUpTo(std::span<const float> values, int t, std::span<const int> dims, int theiler,
+                                      double maxScale, CountProgress* progress);
   // The counts of one pass into `cells`, by the grid when `r2` is finite
   // and it pays, else by the fast counter; its share and reduction as at
   // curves. Sets lastEnd_ and lastPassCost_.
