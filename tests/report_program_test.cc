@@ -92,7 +92,11 @@ TEST(ReportProgram, SeriesModeAnalysesASeriesEndToEnd) {
   const ProgramResult measured = runReportProgram(dir, verbose);
   EXPECT_EQ(measured.out, report.out);
   EXPECT_EQ(measured.err.rfind("corrsum-report: kernel ", 0), 0u) << measured.err;
-  EXPECT_NE(measured.err.find(", the fastest measured here (pairs per second: "), std::string::npos) << measured.err;
+  // Timings where the processor has kernels to choose between (AVX-512
+  // and AVX2); else the one contender, named (NEON on aarch64).
+  EXPECT_TRUE(measured.err.find(", the fastest measured here (pairs per second: ") != std::string::npos ||
+              measured.err.find(", the only contender on this processor") != std::string::npos)
+      << measured.err;
   EXPECT_EQ(linesOf(measured.err).size(), 1u) << measured.err;
   const char* saved = std::getenv("CORRSUM_KERNEL");
   const std::string previous = saved != nullptr ? saved : "";
