@@ -196,9 +196,9 @@ py::tuple analyse(const FloatArray& x, const std::vector<std::string>& options) 
   report::SeriesOptions seriesOptions = report::seriesOptionsOf(a);
   // corrsum-report's own checks of a series, in its words (without the
   // file's name).
-  const report::SeriesCheck check = report::checkSeries(values, seriesOptions);
-  if (check.refusal) throw py::value_error(*check.refusal);
-  seriesOptions.theiler = check.theiler;
+  const report::Outcome<int> check = report::checkSeries(values, seriesOptions);
+  if (!check) throw py::value_error(check.why());
+  seriesOptions.theiler = *check;
 
   report::SeriesAnalysis analysis;
   std::string json;
@@ -265,31 +265,32 @@ py::array_t<float> iaaft(const FloatArray& x, long long count, std::uint64_t see
 
 py::tuple readCurve(const py::bytes& path) {
   const std::string name = path;
-  report::CurveFile file;
+  std::optional<report::CurveFile> read;
   {
     py::gil_scoped_release release;
-    file = report::readCurveFile(name);
+    read.emplace(report::readCurveFile(name));
   }
-  switch (file.input) {
-    case InputStatus::openRefused:
-    case InputStatus::readRefused: {
-      // OSError(errno, strerror, filename) picks the subclass of the errno.
-      const py::object filename = py::reinterpret_steal<py::object>(
-          PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
-      if (!filename) throw py::error_already_set();
-      const py::object error = py::reinterpret_steal<py::object>(PyObject_CallFunction(
-          PyExc_OSError, "isO", file.systemError, std::strerror(file.systemError), filename.ptr()));
-      if (!error) throw py::error_already_set();
-      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-      throw py::error_already_set();
+  const report::CurveFile& file = *read;
+  if (!file) {
+    const report::Failed& failed = file.failure();
+    switch (failed.kind) {
+      case report::Failed::Kind::system: {
+        // OSError(errno, strerror, filename) picks the subclass of the errno.
+        const py::object filename = py::reinterpret_steal<py::object>(
+            PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
+        if (!filename) throw py::error_already_set();
+        const py::object error = py::reinterpret_steal<py::object>(PyObject_CallFunction(
+            PyExc_OSError, "isO", failed.systemError, std::strerror(failed.systemError), filename.ptr()));
+        if (!error) throw py::error_already_set();
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+        throw py::error_already_set();
+      }
+      case report::Failed::Kind::memory: raiseWithPath(PyExc_MemoryError, failed.why);
+      case report::Failed::Kind::invalid: raiseWithPath(PyExc_ValueError, failed.why);
     }
-    case InputStatus::notEnoughMemory: raiseWithPath(PyExc_MemoryError, file.error);
-    case InputStatus::beyondLimit: raiseWithPath(PyExc_ValueError, file.error);
-    case InputStatus::read: break;
   }
-  if (!file.error.empty()) raiseWithPath(PyExc_ValueError, file.error);
-  return py::make_tuple(column<double>(file.curve.points, &report::CurvePoint::lnR),
-                        column<double>(file.curve.points, &report::CurvePoint::lnC));
+  return py::make_tuple(column<double>(file->points, &report::CurvePoint::lnR),
+                        column<double>(file->points, &report::CurvePoint::lnC));
 }
 
 }  // namespace

@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
     // surrogates). One line and a failed status, never an abort, and no
     // part of a table or a figure.
     corrsum::report::removePendingFigure();
-    std::fputs("corrsum-report: not enough memory for the analysis\n", stderr);
+    std::string message;
+    corrsum::report::appendMessage(message, "not enough memory for the analysis");
+    std::fputs(message.c_str(), stderr);
     return corrsum::report::kExitBadInput;
   }
-  return corrsum::report::writeRunOutput("corrsum-report", out, err, status);
+  return corrsum::report::writeRunOutput(corrsum::report::kReportProgram.data(), out, err, status);
 }

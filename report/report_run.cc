@@ -30,7 +30,8 @@
 namespace corrsum::report {
 namespace {
 
-constexpr std::string_view kProgram = "corrsum-report: ";
+void say(std::string& err, std::string_view text) { appendMessage(err, text); }
+void say(std::string& err, const Failed& failed) { appendMessage(err, failed.why); }
 
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -39,11 +40,14 @@ std::string baseName(const std::string& path) {
 
 // Writes the figure into a file this run creates; an existing file is
 // replaced only when the user said --force.
-bool writeFigure(const std::string& path, const RenderedFigure& figure, bool force, std::string& err) {
-  const std::optional<std::string> failure =
-      figure.error.empty() ? writeFigureFile(path, figure.bytes, force) : std::optional<std::string>(figure.error);
-  if (failure) err += std::string(kProgram) + path + ": " + *failure + "\n";
-  return !failure;
+bool writeFigure(const std::string& path, const Outcome<RenderedFigure>& figure, bool force, std::string& err) {
+  if (!figure) {
+    say(err, path + ": " + figure.why());
+    return false;
+  }
+  const Outcome<> written = writeFigureFile(path, figure->bytes, force);
+  if (!written) say(err, written.failure());
+  return written.ok();
 }
 
 // The figure of what a report states: the data's curves with their scales
@@ -100,28 +104,28 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
   const SeriesReadOptions readOptions{arguments.points, arguments.column};
   const SeriesFile read =
       shared.readSeries ? shared.readSeries(arguments.seriesPath, readOptions) : readSeriesFile(arguments.seriesPath, readOptions);
-  if (!read.series.header.empty()) {
-    err += std::string(kProgram) + arguments.seriesPath + ": line " + std::to_string(read.series.headerLine) +
-           " is a header: " + quotedForMessage(read.series.header) + "\n";
+  if (!read->header.empty()) {
+    say(err, arguments.seriesPath + ": line " + std::to_string(read->headerLine) +
+                 " is a header: " + quotedForMessage(read->header));
   }
-  if (!read.error.empty()) {
-    err += std::string(kProgram) + read.error + "\n";
+  if (!read) {
+    say(err, read.failure());
     return kExitBadInput;
   }
-  const SeriesReadResult& series = read.series;
+  const SeriesReadResult& series = *read;
   const DelayResolution delay = resolveAutoDelay(arguments, series.values);
   if (delay.error) {
-    err += std::string(kProgram) + arguments.seriesPath + ": " + *delay.error + "\n";
+    say(err, arguments.seriesPath + ": " + *delay.error);
     return kExitBadInput;
   }
-  if (!delay.note.empty()) err += std::string(kProgram) + arguments.seriesPath + ": " + delay.note + "\n";
+  if (!delay.note.empty()) say(err, arguments.seriesPath + ": " + delay.note);
   SeriesOptions options = seriesOptionsOf(arguments);
-  const SeriesCheck check = checkSeries(series.values, options);
-  if (check.refusal) {
-    err += std::string(kProgram) + arguments.seriesPath + ": " + *check.refusal + "\n";
+  const Outcome<int> check = checkSeries(series.values, options);
+  if (!check) {
+    say(err, arguments.seriesPath + ": " + check.why());
     return kExitBadInput;
   }
-  const int theiler = check.theiler;
+  const int theiler = *check;
   const int largest = arguments.dims.back();
   options.theiler = theiler;
   options.takeSurrogates = shared.takeSurrogates;
@@ -140,7 +144,7 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
     analysis = analyseSeries(series.values, options, *engine, &progress, &stage);
   }
   // Said after counting: the first pass is where the kernel is measured.
-  if (arguments.verbose) err += std::string(kProgram) + describeKernelChoice(engine->kernelChoice()) + "\n";
+  if (arguments.verbose) say(err, describeKernelChoice(engine->kernelChoice()));
 
   // A count up to a maximum scale says so where every reader looks first:
   // the title of the table and of the figure.
@@ -156,10 +160,9 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
   if (!arguments.stpPath.empty() && shared.writesFigure) {
     SpaceTimePlotInput stp;
     stp.title = content.title + ", NDIM " + std::to_string(largest) + ": space-time separation";
-    std::string why;
-    std::optional<SpaceTimeSeparation> separation = spaceTimeSeparation(series.values, largest, *arguments.delay, why);
+    Outcome<SpaceTimeSeparation> separation = spaceTimeSeparation(series.values, largest, *arguments.delay);
     if (!separation) {
-      err += std::string(kProgram) + arguments.seriesPath + ": " + why + "\n";
+      say(err, arguments.seriesPath + ": " + separation.why());
       return kExitBadInput;
     }
     stp.separation = std::move(*separation);
@@ -176,15 +179,14 @@ int reportCurveFiles(const ReportArguments& arguments, std::string& out, std::st
   bool allRead = true;
   for (const std::string& file : arguments.files) {
     CurveFile read = readCurveFile(file);
-    CurveReadResult curve = std::move(read.curve);
-    if (!read.error.empty()) {
-      err += std::string(kProgram) + read.error + "\n";
+    if (!read) {
+      say(err, read.failure());
       allRead = false;
-    } else if (curve.points.empty()) {
-      err += std::string(kProgram) + file + ": empty curve: the file holds no rows (its job counted no pairs)\n";
+    } else if (read->points.empty()) {
+      say(err, file + ": empty curve: the file holds no rows (its job counted no pairs)");
       allRead = false;
     }
-    curves.push_back(std::move(curve));
+    curves.push_back(std::move(read).value());
   }
   if (!allRead) return kExitBadInput;
 
@@ -241,7 +243,7 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
       out += parsed.text;
       return kExitReported;
     }
-    err += std::string(kProgram) + parsed.error + "\nRun with --help for more information.\n";
+    say(err, parsed.error + "\nRun with --help for more information.");
     return kExitUsage;
   }
   const ReportArguments& arguments = *parsed.arguments;
@@ -251,12 +253,16 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
   for (const auto& [option, path, other] : {std::tuple{"--plot", arguments.plotPath, arguments.stpPath},
                                             std::tuple{"--stp", arguments.stpPath, arguments.plotPath}}) {
     if (path.empty() || !shared.writesFigure) continue;
-    if (const std::optional<std::string> refusal = figurePathRefusal(option, path, inputs, other, arguments.force)) {
-      err += std::string(kProgram) + *refusal + "\n";
+    if (const Outcome<> checked = checkFigurePath(option, path, inputs, other, arguments.force); !checked) {
+      say(err, checked.failure());
       return kExitUsage;
     }
   }
   return arguments.seriesMode() ? reportSeries(arguments, out, err, progressFd, shared) : reportCurveFiles(arguments, out, err);
+}
+
+void appendMessage(std::string& err, std::string_view text) {
+  err.append(kReportProgram).append(": ").append(text).append("\n");
 }
 
 int writeRunOutput(const char* program, const std::string& out, const std::string& err, int status) {

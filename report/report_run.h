@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/analysis/series_analysis.h"
@@ -37,6 +38,15 @@ struct SharedRun {
   /// False: --plot and --stp are neither checked nor written here.
   bool writesFigure = true;
 };
+
+/// The program's name, which begins each line it says on standard error.
+inline constexpr std::string_view kReportProgram = "corrsum-report";
+
+/// Appends `text` (a Failed's why, or a note) to `err` as one of the
+/// program's messages: appendMessage(err, "c1.dat: cannot open: No such
+/// file or directory") appends "corrsum-report: c1.dat: cannot open: No
+/// such file or directory\n". Every message of a run goes through here.
+void appendMessage(std::string& err, std::string_view text);
 
 /// Runs the report for `args` (the arguments after the program name) and
 /// returns the exit status. The table (or JSON) goes to `out`; each failure

@@ -115,16 +115,18 @@ TEST(ReportCurveFile, MalformedRowsStopTheReadingWithLineAndReason) {
   }
 }
 
-// How the bytes were read comes back beside the message, so that a caller
+// The kind of a failure comes back beside its message, so that a caller
 // (the Python module) can tell a refused open from a file that is no curve.
-TEST(ReportCurveFile, TheInputsStatusTellsRefusalsFromBadFiles) {
+TEST(ReportCurveFile, TheFailuresKindTellsRefusalsFromBadFiles) {
   const CurveFile missing = readCurveFile("/nonexistent/c1.dat");
-  EXPECT_EQ(missing.input, InputStatus::openRefused);
-  EXPECT_EQ(missing.systemError, ENOENT);
-  EXPECT_EQ(missing.error, "/nonexistent/c1.dat: cannot open: No such file or directory");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.failure().kind, Failed::Kind::system);
+  EXPECT_EQ(missing.failure().systemError, ENOENT);
+  EXPECT_EQ(missing.why(), "/nonexistent/c1.dat: cannot open: No such file or directory");
   const CurveFile endless = readCurveFile("/dev/zero");
-  EXPECT_EQ(endless.input, InputStatus::beyondLimit);
-  EXPECT_EQ(endless.error, "/dev/zero: gives more than 64.0 MB; a curve file of corrsum is at most that");
+  ASSERT_FALSE(endless);
+  EXPECT_EQ(endless.failure().kind, Failed::Kind::invalid);
+  EXPECT_EQ(endless.why(), "/dev/zero: gives more than 64.0 MB; a curve file of corrsum is at most that");
 }
 
 }  // namespace

@@ -56,21 +56,24 @@ TEST(ReportFigureFile, RefusesPathsThatCannotTakeTheFigure) {
       {d + "a.svg", d + "b.svg", true, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(figurePathRefusal("--plot", c.path, inputs, c.other, c.replace).value_or(""), c.refusal) << c.path;
+    const Outcome<> checked = checkFigurePath("--plot", c.path, inputs, c.other, c.replace);
+    EXPECT_EQ(checked ? std::string() : checked.why(), c.refusal) << c.path;
   }
   // An input named as the figure, lexically, though it does not exist.
-  EXPECT_TRUE(figurePathRefusal("--stp", d + "c1.svg", std::vector<std::string>{d + "./c1.svg"}, "", true));
+  EXPECT_FALSE(checkFigurePath("--stp", d + "c1.svg", std::vector<std::string>{d + "./c1.svg"}, "", true));
 }
 
 TEST(ReportFigureFile, WritesWholeReplacesOnlyWhenToldAndLeavesNoTemporary) {
   TempDir dir;
   const std::string path = (dir / "f.svg").string();
-  EXPECT_EQ(writeFigureFile(path, "first", false), std::nullopt);
+  // The failure's text, "" when written.
+  const auto failure = [](const Outcome<>& written) { return written ? std::string() : written.why(); };
+  EXPECT_EQ(failure(writeFigureFile(path, "first", false)), "");
   EXPECT_EQ(readFile(path), "first");
   // A file that appeared since the refusals were checked stays.
-  EXPECT_EQ(writeFigureFile(path, "second", false).value_or(""), "cannot write the figure: File exists");
+  EXPECT_EQ(failure(writeFigureFile(path, "second", false)), path + ": cannot write the figure: File exists");
   EXPECT_EQ(readFile(path), "first");
-  EXPECT_EQ(writeFigureFile(path, "third", true), std::nullopt);
+  EXPECT_EQ(failure(writeFigureFile(path, "third", true)), "");
   EXPECT_EQ(readFile(path), "third");
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"f.svg"});
   // Created as any file of the user's: read and write for all, less the umask.
@@ -80,8 +83,8 @@ TEST(ReportFigureFile, WritesWholeReplacesOnlyWhenToldAndLeavesNoTemporary) {
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
-  EXPECT_EQ(writeFigureFile((dir / "none/f.svg").string(), "x", true).value_or(""),
-            "cannot write the figure: No such file or directory");
+  EXPECT_EQ(failure(writeFigureFile((dir / "none/f.svg").string(), "x", true)),
+            (dir / "none/f.svg").string() + ": cannot write the figure: No such file or directory");
 }
 
 TEST(ReportFigureFile, AFailedWriteLeavesNeitherFigureNorTemporary) {
@@ -91,15 +94,15 @@ TEST(ReportFigureFile, AFailedWriteLeavesNeitherFigureNorTemporary) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{10000, 10000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const std::optional<std::string> failure = writeFigureFile(path, std::string(50000, 'x'), true);
-    std::printf("%s", failure.value_or("written").c_str());
+    const Outcome<> written = writeFigureFile(path, std::string(50000, 'x'), true);
+    std::printf("%s", written ? "written" : written.why().c_str());
     std::fflush(stdout);
   });
   EXPECT_EQ(child.exitStatus, 0);
-  EXPECT_EQ(child.out, "cannot write the figure: File too large");
+  EXPECT_EQ(child.out, path + ": cannot write the figure: File too large");
   EXPECT_TRUE(namesIn(dir).empty());
   // The next run is not hindered by anything left over.
-  EXPECT_EQ(writeFigureFile(path, std::string(50000, 'x'), false), std::nullopt);
+  EXPECT_TRUE(writeFigureFile(path, std::string(50000, 'x'), false));
 }
 
 // The kernel signals a write past the file size limit in its midst: a

@@ -76,6 +76,12 @@ PlotInput twoCurves(std::optional<double> converged = 1.2) {
   return input;
 }
 
+// The figure drawn; a failure of cairo fails the test with its message.
+RenderedFigure drawn(const Outcome<RenderedFigure>& figure) {
+  EXPECT_TRUE(figure) << (figure ? std::string() : figure.why());
+  return *figure;
+}
+
 const PlacedText* findText(const RenderedFigure& f, const std::string& text) {
   for (const PlacedText& t : f.texts) {
     if (t.text == text) return &t;
@@ -105,8 +111,7 @@ TEST(ReportFigure, FormatFromTheExtension) {
 }
 
 TEST(ReportFigure, CarriesTitlePanelsBandsRegionsAndLegendsAllOnThePage) {
-  const RenderedFigure f = renderPlot(twoCurves(), FigureFormat::kSvg);
-  ASSERT_EQ(f.error, "");
+  const RenderedFigure f = drawn(renderPlot(twoCurves(), FigureFormat::kSvg));
   EXPECT_EQ(f.width, 900.0);
   for (const char* text : {"h<1>.tms: N = 300, T = 1", "ln r", "ln C(r)", "local slope", "NDIM 2", "NDIM 3",
                            "IAAFT surrogates, NDIM 2 to 3", "converged D = 1.200", "-5", "0", "1.200 +- 0.010"}) {
@@ -123,7 +128,7 @@ TEST(ReportFigure, CarriesTitlePanelsBandsRegionsAndLegendsAllOnThePage) {
   for (const char* risky : {"clip-path", "clipPath", "opacity:0", "<use", "<script", "<image", "nan", "inf"}) {
     EXPECT_EQ(f.bytes.find(risky), std::string::npos) << risky;
   }
-  EXPECT_EQ(renderPlot(twoCurves(), FigureFormat::kSvg).bytes, f.bytes);
+  EXPECT_EQ(renderPlot(twoCurves(), FigureFormat::kSvg)->bytes, f.bytes);
 }
 
 TEST(ReportFigure, RegionLabelsAtTheRightEdgeStayWhole) {
@@ -136,14 +141,14 @@ TEST(ReportFigure, RegionLabelsAtTheRightEdgeStayWhole) {
     c.estimate->drifting = true;
     c.estimate->changingBelow = true;
   }
-  const RenderedFigure f = renderPlot(input, FigureFormat::kSvg);
+  const RenderedFigure f = drawn(renderPlot(input, FigureFormat::kSvg));
   const PlacedText* label = findText(f, "1.200 +- 0.010 (drifting) (changing below)");
   ASSERT_NE(label, nullptr);
   expectTextsInside(f);
   // A region over the whole axis leaves no room either side: the label
   // still ends on the page.
   for (PlotCurve& c : input.curves) c.estimate->lnRLow = c.points.front().lnR;
-  expectTextsInside(renderPlot(input, FigureFormat::kSvg));
+  expectTextsInside(drawn(renderPlot(input, FigureFormat::kSvg)));
 }
 
 TEST(ReportFigure, OptionalMarksAreDrawnWhenGiven) {
@@ -154,7 +159,7 @@ TEST(ReportFigure, OptionalMarksAreDrawnWhenGiven) {
   input.conclusion = std::string(40, 'x') + " " + std::string(200, 'y') +
                      " low-dimensional: the words of a long conclusion are wrapped to the width of the page so "
                      "that none of them is cut at its edge, however long the sentence grows in the end";
-  const RenderedFigure f = renderPlot(input, FigureFormat::kSvg);
+  const RenderedFigure f = drawn(renderPlot(input, FigureFormat::kSvg));
   for (const char* text : {"noise scale, ln r = -4.25", "range common to all dimensions", "Theiler window W = 12"}) {
     EXPECT_NE(findText(f, text), nullptr) << text;
   }
@@ -164,7 +169,7 @@ TEST(ReportFigure, OptionalMarksAreDrawnWhenGiven) {
   EXPECT_GE(conclusionLines, 1);
   expectTextsInside(f);
   // The page grows by the lines above the panels.
-  EXPECT_GT(f.height, renderPlot(twoCurves(), FigureFormat::kSvg).height + 3 * 18.0 - 1.0);
+  EXPECT_GT(f.height, renderPlot(twoCurves(), FigureFormat::kSvg)->height + 3 * 18.0 - 1.0);
 }
 TEST(ReportFigure, TwelveDimensionsGetTwelveColoursInOrder) {
   std::vector<std::string> colours;
@@ -185,16 +190,14 @@ TEST(ReportFigure, TwelveDimensionsGetTwelveColoursInOrder) {
 }
 
 TEST(ReportFigure, WithoutConvergenceOrPointsTheFigureIsStillWhole) {
-  const RenderedFigure noConvergence = renderPlot(twoCurves(std::nullopt), FigureFormat::kSvg);
-  ASSERT_EQ(noConvergence.error, "");
+  const RenderedFigure noConvergence = drawn(renderPlot(twoCurves(std::nullopt), FigureFormat::kSvg));
   for (const PlacedText& t : noConvergence.texts) EXPECT_EQ(t.text.find("converged"), std::string::npos);
 
   PlotInput empty;
   empty.title = "s\xff\x01<.tms";  // a file name that is neither UTF-8 nor fit for XML
   empty.curves.resize(1);
   empty.curves[0].ndim = 4;
-  const RenderedFigure blank = renderPlot(empty, FigureFormat::kSvg);
-  ASSERT_EQ(blank.error, "");
+  const RenderedFigure blank = drawn(renderPlot(empty, FigureFormat::kSvg));
   EXPECT_NE(findText(blank, "NDIM 4"), nullptr);
   EXPECT_NE(findText(blank, "no scaling region"), nullptr);
   EXPECT_EQ(blank.bytes.find("nan"), std::string::npos);
@@ -289,14 +292,13 @@ PlotInput twoVisibleCurves() {
 
 TEST(ReportFigure, RenderersOfSvgAndPngShowTheCurves) {
   TempDir dir;
-  const RenderedFigure png = renderPlot(twoVisibleCurves(), FigureFormat::kPng);
-  ASSERT_EQ(png.error, "");
+  const RenderedFigure png = drawn(renderPlot(twoVisibleCurves(), FigureFormat::kPng));
   dir.write("f.png", png.bytes);
   Pixels own;
   ASSERT_TRUE(own.read((dir / "f.png").string()));
   expectCurvesDrawn(own, png, "PNG");
 
-  const RenderedFigure svg = renderPlot(twoVisibleCurves(), FigureFormat::kSvg);
+  const RenderedFigure svg = drawn(renderPlot(twoVisibleCurves(), FigureFormat::kSvg));
   dir.write("f.svg", svg.bytes);
   const std::string in = (dir / "f.svg").string();
   int renderers = 0;
@@ -314,14 +316,13 @@ TEST(ReportFigure, RenderersOfSvgAndPngShowTheCurves) {
 }
 
 TEST(ReportFigure, PdfIsOnePageOfTheFiguresSize) {
-  const RenderedFigure pdf = renderPlot(twoCurves(), FigureFormat::kPdf);
-  ASSERT_EQ(pdf.error, "");
+  const RenderedFigure pdf = drawn(renderPlot(twoCurves(), FigureFormat::kPdf));
   EXPECT_EQ(pdf.bytes.rfind("%PDF-1.", 0), 0u);
   EXPECT_NE(pdf.bytes.find("%%EOF", pdf.bytes.size() - 8), std::string::npos);
   const std::string box = "/MediaBox [ 0 0 900 " + std::to_string(static_cast<int>(pdf.height)) + " ]";
   EXPECT_NE(pdf.bytes.find(box), std::string::npos) << box;
   EXPECT_NE(pdf.bytes.find("/Count 1"), std::string::npos);
-  EXPECT_EQ(renderPlot(twoCurves(), FigureFormat::kPdf).bytes, pdf.bytes);  // no date or other run state
+  EXPECT_EQ(renderPlot(twoCurves(), FigureFormat::kPdf)->bytes, pdf.bytes);  // no date or other run state
 }
 
 TEST(ReportFigure, SpaceTimePlotCarriesContoursAndTheTheilerWindow) {
@@ -334,8 +335,7 @@ TEST(ReportFigure, SpaceTimePlotCarriesContoursAndTheTheilerWindow) {
     input.separation.distances.push_back(d);
   }
   input.theilerWindow = 25;
-  const RenderedFigure f = renderSpaceTimePlot(input, FigureFormat::kPng);
-  ASSERT_EQ(f.error, "");
+  const RenderedFigure f = drawn(renderSpaceTimePlot(input, FigureFormat::kPng));
   for (const char* text : {"1 % of pairs", "5 % of pairs", "10 % of pairs", "50 % of pairs", "W = 25",
                            "time separation dt (samples)", "distance r"}) {
     EXPECT_NE(findText(f, text), nullptr) << text;

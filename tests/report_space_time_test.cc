@@ -16,9 +16,8 @@ TEST(ReportSpaceTime, ARampPutsEveryPairAtDtTimesRootM) {
   std::vector<float> ramp;
   for (int i = 0; i < 400; ++i) ramp.push_back(static_cast<float>(i));
   for (const int m : {1, 3}) {
-    std::string why;
-    const std::optional<SpaceTimeSeparation> s = spaceTimeSeparation(ramp, m, 2, why);
-    ASSERT_TRUE(s) << why;
+    const Outcome<SpaceTimeSeparation> s = spaceTimeSeparation(ramp, m, 2);
+    ASSERT_TRUE(s) << s.why();
     const int vectors = 400 - (m - 1) * 2;
     ASSERT_EQ(s->separations.size(), static_cast<std::size_t>(vectors / 4));
     ASSERT_EQ(s->distances.size(), kSpaceTimePercents.size());
@@ -36,9 +35,8 @@ TEST(ReportSpaceTime, ContoursPickTheSmallestDistanceHoldingTheShare) {
   // 2, .., 400, so p % of them lie within 4 p: 4, 20, 40 and 200.
   std::vector<float> x{0.0f};
   for (int step = 1; step <= 400; ++step) x.push_back(x.back() + static_cast<float>(step));
-  std::string why;
-  const std::optional<SpaceTimeSeparation> s = spaceTimeSeparation(x, 1, 1, why);
-  ASSERT_TRUE(s) << why;
+  const Outcome<SpaceTimeSeparation> s = spaceTimeSeparation(x, 1, 1);
+  ASSERT_TRUE(s) << s.why();
   const double expected[] = {4.0, 20.0, 40.0, 200.0};
   for (std::size_t c = 0; c < kSpaceTimePercents.size(); ++c) EXPECT_EQ(s->distances[c][0], expected[c]);
   // At dt = 2 the 399 pairs lie at 3, 5, .., 799: 1 % of them is 3.99
@@ -51,8 +49,7 @@ TEST(ReportSpaceTime, WhiteNoiseGivesFlatContours) {
   std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
   std::vector<float> noise(8000);
   for (float& v : noise) v = uniform(random);
-  std::string why;
-  const std::optional<SpaceTimeSeparation> s = spaceTimeSeparation(noise, 2, 1, why);
+  const Outcome<SpaceTimeSeparation> s = spaceTimeSeparation(noise, 2, 1);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->separations.back(), 1999);
   EXPECT_LE(s->separations.size(), static_cast<std::size_t>(kSpaceTimeSeparations));
@@ -74,8 +71,7 @@ TEST(ReportSpaceTime, ASineComesBackEveryPeriod) {
   constexpr int kPeriod = 40;
   std::vector<float> sine;
   for (int i = 0; i < 1600; ++i) sine.push_back(static_cast<float>(std::sin(2.0 * M_PI * i / kPeriod)));
-  std::string why;
-  const std::optional<SpaceTimeSeparation> s = spaceTimeSeparation(sine, 3, 5, why);
+  const Outcome<SpaceTimeSeparation> s = spaceTimeSeparation(sine, 3, 5);
   ASSERT_TRUE(s);
   ASSERT_EQ(s->separations.size(), 397u);  // every dt up to a quarter of the 1590 vectors
   const std::vector<double>& median = s->distances[3];
@@ -89,12 +85,13 @@ TEST(ReportSpaceTime, ASineComesBackEveryPeriod) {
 
 TEST(ReportSpaceTime, RefusesWhatItCannotMeasure) {
   const std::vector<float> few{1, 2, 3, 4, 5, 6};
-  std::string why;
-  EXPECT_FALSE(spaceTimeSeparation(few, 2, 3, why));
-  EXPECT_EQ(why, "6 values are too few for the space-time separation plot with NDIM 2 and T = 3");
-  EXPECT_TRUE(spaceTimeSeparation(few, 2, 2, why));
-  EXPECT_FALSE(spaceTimeSeparation(few, 0, 1, why));
-  EXPECT_EQ(why, "the dimension and the delay must be at least 1");
+  const Outcome<SpaceTimeSeparation> tooFew = spaceTimeSeparation(few, 2, 3);
+  ASSERT_FALSE(tooFew);
+  EXPECT_EQ(tooFew.why(), "6 values are too few for the space-time separation plot with NDIM 2 and T = 3");
+  EXPECT_TRUE(spaceTimeSeparation(few, 2, 2));
+  const Outcome<SpaceTimeSeparation> noDimension = spaceTimeSeparation(few, 0, 1);
+  ASSERT_FALSE(noDimension);
+  EXPECT_EQ(noDimension.why(), "the dimension and the delay must be at least 1");
 }
 
 }  // namespace

@@ -132,39 +132,28 @@ std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
   return total;
 }
 
-SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& options) {
-  SeriesCheck check;
-  if (values.empty()) {
-    check.refusal = "the series is empty";
-    return check;
-  }
-  if (std::optional<std::string> refusal = CurveCounter::refusal(values.size())) {
-    check.refusal = std::move(refusal);
-    return check;
-  }
+Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& options) {
+  if (values.empty()) return Failed{"the series is empty"};
+  if (std::optional<std::string> refusal = CurveCounter::refusal(values.size())) return Failed{std::move(*refusal)};
   // A series that does not vary, or whose spread single precision cannot
   // hold, has no distance scale: say so rather than describe its curves.
   const auto [lowest, highest] = extremesOf(values);
   if (lowest == highest) {
-    check.refusal = "the series has no spread: all " + std::to_string(values.size()) + " values are " +
-                    shortText(lowest);
-    return check;
+    return Failed{"the series has no spread: all " + std::to_string(values.size()) + " values are " +
+                  shortText(lowest)};
   }
   if (!std::isfinite(highest - lowest)) {
-    check.refusal = "the values run from " + shortText(lowest) + " to " + shortText(highest) +
-                    ": their differences overflow the distance scale (single precision)";
-    return check;
+    return Failed{"the values run from " + shortText(lowest) + " to " + shortText(highest) +
+                  ": their differences overflow the distance scale (single precision)"};
   }
   const int theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
   const int largest = *std::max_element(options.dims.begin(), options.dims.end());
   if (lastPairedVector(static_cast<std::int32_t>(values.size()), largest, options.delay) < 2 + theiler) {
-    check.refusal = std::to_string(values.size()) + " values are too few for NDIM " + std::to_string(largest) +
-                    " with T = " + std::to_string(options.delay) +
-                    (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string());
-    return check;
+    return Failed{std::to_string(values.size()) + " values are too few for NDIM " + std::to_string(largest) +
+                  " with T = " + std::to_string(options.delay) +
+                  (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string())};
   }
-  check.theiler = theiler;
-  return check;
+  return theiler;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "report/analysis/embedding_evidence.h"
 #include "report/analysis/series_checks.h"
 #include "report/analysis/series_curves.h"
+#include "report/outcome.h"
 
 namespace corrsum::report {
 
@@ -185,26 +186,18 @@ std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, 
 /// (the top), -2 .. 1.
 std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& range);
 
-/// A series checked before its analysis: the Theiler window the analysis
-/// will use, or why the series cannot be analysed.
-struct SeriesCheck {
-  /// The refusal in words, without a program's or a file's name: "the
-  /// series has no spread: all 2000 values are 1.5", "3 values are too few
-  /// for NDIM 3 with T = 1 and a Theiler window of 1"; nothing when the
-  /// series can be analysed.
-  std::optional<std::string> refusal;
-  /// options.theiler, or defaultTheilerWindow of the series; set only when
-  /// refusal is nothing.
-  int theiler = 0;
-};
-
-/// The checks every route makes before analyseSeries, in this order: some
+/// The checks every route makes before analyseSeries; gives the Theiler
+/// window the analysis will use (options.theiler, or defaultTheilerWindow
+/// of the series), or fails saying why the series cannot be analysed,
+/// without a program's or a file's name ("the series has no spread: all
+/// 2000 values are 1.5", "3 values are too few for NDIM 3 with T = 1 and a
+/// Theiler window of 1"). In this order: some
 /// values, a length the engine takes (CurveCounter::refusal), some spread
 /// (not every value equal), a spread that single precision holds (max -
 /// min finite), and at least one pair of delay vectors of the largest of
 /// options.dims (at least one) at delay options.delay (at least 1) more
 /// than the Theiler window apart. Values are finite.
-SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& options);
+Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& options);
 
 /// All pairs that analyseSeries counts for a series of `length` values,
 /// for a progress display.

@@ -10,18 +10,13 @@ int spaceTimeReach(long long vectors) {
   return static_cast<int>(std::clamp<long long>(vectors / 4, 1, 2000));
 }
 
-std::optional<SpaceTimeSeparation> spaceTimeSeparation(std::span<const float> values, int m, int t,
-                                                       std::string& why) {
-  if (m < 1 || t < 1) {
-    why = "the dimension and the delay must be at least 1";
-    return std::nullopt;
-  }
+Outcome<SpaceTimeSeparation> spaceTimeSeparation(std::span<const float> values, int m, int t) {
+  if (m < 1 || t < 1) return Failed{"the dimension and the delay must be at least 1"};
   const long long span = static_cast<long long>(m - 1) * t;
   const long long vectors = static_cast<long long>(values.size()) - span;
   if (vectors < 4) {
-    why = std::to_string(values.size()) + " values are too few for the space-time separation plot with NDIM " +
-          std::to_string(m) + " and T = " + std::to_string(t);
-    return std::nullopt;
+    return Failed{std::to_string(values.size()) + " values are too few for the space-time separation plot with NDIM " +
+                  std::to_string(m) + " and T = " + std::to_string(t)};
   }
   const int reach = spaceTimeReach(vectors);
   SpaceTimeSeparation result;

@@ -7,10 +7,11 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "report/outcome.h"
 
 namespace corrsum::report {
 
@@ -40,9 +41,8 @@ int spaceTimeReach(long long vectors);
 /// which p % of the pairs (i, i + dt) lie: the smallest pair distance d such
 /// that at least p % of the pairs are at d or closer. With x = 0, 1, 2, ..
 /// every pair at dt lies at dt sqrt(m), so every contour is dt sqrt(m).
-/// Separations run 1 .. spaceTimeReach(vectors); on failure (fewer than
-/// four vectors, m or T below 1) gives nothing and says why in `why`.
-std::optional<SpaceTimeSeparation> spaceTimeSeparation(std::span<const float> values, int m, int t,
-                                                       std::string& why);
+/// Separations run 1 .. spaceTimeReach(vectors); fails, saying why, with
+/// fewer than four vectors or m or T below 1.
+Outcome<SpaceTimeSeparation> spaceTimeSeparation(std::span<const float> values, int m, int t);
 
 }  // namespace corrsum::report

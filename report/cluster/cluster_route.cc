@@ -34,34 +34,41 @@ ClusterRoute::ClusterRoute() {
 }
 
 void ClusterRoute::shareSeries(std::optional<SeriesFile>& file) {
-  // The sizes first (-1 values: no series), then the texts and the values.
-  std::int64_t sizes[6] = {-1, 0, 0, 0, 0, 0};
+  // The sizes first (-1 values: no series; -1 message: read whole), then
+  // the texts and the values: what was read, with its header, even when
+  // reading stopped.
+  std::int64_t sizes[6] = {-1, 0, 0, -1, 0, 0};
   if (isRoot() && file) {
-    sizes[0] = static_cast<std::int64_t>(file->series.values.size());
-    sizes[1] = static_cast<std::int64_t>(file->series.header.size());
-    sizes[2] = static_cast<std::int64_t>(file->series.fault.size());
-    sizes[3] = static_cast<std::int64_t>(file->error.size());
-    sizes[4] = file->series.headerLine;
-    sizes[5] = file->series.faultLine;
+    const SeriesReadResult& series = file->value();
+    sizes[0] = static_cast<std::int64_t>(series.values.size());
+    sizes[1] = static_cast<std::int64_t>(series.header.size());
+    sizes[2] = static_cast<std::int64_t>(series.fault.size());
+    sizes[3] = file->ok() ? -1 : static_cast<std::int64_t>(file->why().size());
+    sizes[4] = series.headerLine;
+    sizes[5] = series.faultLine;
   }
   check(MPI_Bcast(sizes, 6, MPI_INT64_T, 0, MPI_COMM_WORLD), "broadcasting the series sizes");
   if (sizes[0] < 0) {
     file.reset();
     return;
   }
-  if (!isRoot()) file.emplace();
-  SeriesFile& shared = *file;
-  shared.series.values.resize(static_cast<std::size_t>(sizes[0]));
-  shared.series.header.resize(static_cast<std::size_t>(sizes[1]));
-  shared.series.fault.resize(static_cast<std::size_t>(sizes[2]));
-  shared.error.resize(static_cast<std::size_t>(sizes[3]));
-  shared.series.headerLine = static_cast<int>(sizes[4]);
-  shared.series.faultLine = static_cast<int>(sizes[5]);
-  broadcastInPieces(shared.series.header.data(), shared.series.header.size(), MPI_CHAR,
-                    "broadcasting the series header");
-  broadcastInPieces(shared.series.fault.data(), shared.series.fault.size(), MPI_CHAR, "broadcasting the series fault");
-  broadcastInPieces(shared.error.data(), shared.error.size(), MPI_CHAR, "broadcasting the series message");
-  broadcastInPieces(shared.series.values.data(), shared.series.values.size(), MPI_FLOAT, "broadcasting the series");
+  SeriesReadResult series = isRoot() ? std::move(*file).value() : SeriesReadResult{};
+  Failed failed = isRoot() && !file->ok() ? file->failure() : Failed{};
+  series.values.resize(static_cast<std::size_t>(sizes[0]));
+  series.header.resize(static_cast<std::size_t>(sizes[1]));
+  series.fault.resize(static_cast<std::size_t>(sizes[2]));
+  failed.why.resize(static_cast<std::size_t>(std::max<std::int64_t>(sizes[3], 0)));
+  series.headerLine = static_cast<int>(sizes[4]);
+  series.faultLine = static_cast<int>(sizes[5]);
+  broadcastInPieces(series.header.data(), series.header.size(), MPI_CHAR, "broadcasting the series header");
+  broadcastInPieces(series.fault.data(), series.fault.size(), MPI_CHAR, "broadcasting the series fault");
+  broadcastInPieces(failed.why.data(), failed.why.size(), MPI_CHAR, "broadcasting the series message");
+  broadcastInPieces(series.values.data(), series.values.size(), MPI_FLOAT, "broadcasting the series");
+  if (sizes[3] < 0) {
+    file.emplace(std::move(series));
+  } else {
+    file.emplace(std::move(failed), std::move(series));
+  }
 }
 
 void ClusterRoute::shareSurrogate(std::vector<float>& values, int owner) {

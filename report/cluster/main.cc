@@ -17,12 +17,14 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "report/cluster/cluster_route.h"
+#include "report/files/figure_file.h"
 #include "report/report_arguments.h"
 #include "report/report_run.h"
 #include "report/analysis/series_analysis.h"
@@ -39,9 +41,8 @@ constexpr const char* kProgram = "corrsum-report-mpi";
 // rank with a non-zero status: a rank going on alone would wait forever, or
 // report counts that lack another rank's share. Called here, in the
 // program, so that no exception crosses the report's code.
-[[noreturn]] void endJob(const ClusterRoute& route, const ClusterFailure& failure) {
-  std::fprintf(stderr, "%s: rank %d of %d: %s; ending the job\n", kProgram, route.rank(), route.size(),
-               failure.what());
+[[noreturn]] void endJob(const ClusterRoute& route, const char* why) {
+  std::fprintf(stderr, "%s: rank %d of %d: %s; ending the job\n", kProgram, route.rank(), route.size(), why);
   std::fflush(stderr);
   MPI_Abort(MPI_COMM_WORLD, kExitBadInput);
   std::_Exit(kExitBadInput);
@@ -53,7 +54,7 @@ auto orEndJob(const ClusterRoute& route, Exchange&& exchange) {
   try {
     return exchange();
   } catch (const ClusterFailure& failure) {
-    endJob(route, failure);
+    endJob(route, failure.what());
   }
 }
 
@@ -144,7 +145,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out;
   std::string err;
-  int status = runRank(route, args, out, err);
+  int status = kExitReported;
+  try {
+    status = runRank(route, args, out, err);
+  } catch (const std::bad_alloc&) {
+    // As corrsum-report says it, in one line and with a failed status,
+    // never std::terminate's abort; the rank that ran short names itself,
+    // and the job ends, as the others would wait for it forever.
+    removePendingFigure();
+    endJob(route, "not enough memory for the analysis");
+  }
   if (route.isRoot()) status = writeRunOutput(kProgram, out, err, status);
   status = orEndJob(route, [&] { return route.shareStatus(status); });
   MPI_Finalize();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "report/files/input_failure.h"
 #include "textio/input_bytes.h"
 #include "textio/record_source.h"
 
@@ -110,33 +111,29 @@ CurveReadResult readCurve(std::string_view bytes) {
 }
 
 CurveFile readCurveFile(const std::string& path) {
-  CurveFile file;
   InputBytes input = readInputBytes(path, kCurveFileLimit);
-  file.input = input.status;
-  file.systemError = input.systemError;
   switch (input.status) {
     case InputStatus::read: break;
     case InputStatus::openRefused:
     case InputStatus::readRefused:
-    case InputStatus::notEnoughMemory: file.error = inputFailureText(path, input); return file;
+    case InputStatus::notEnoughMemory: return inputFailure(path, input);
     case InputStatus::beyondLimit:
-      file.error = path + (input.stream ? ": gives more than " + sizeText(kCurveFileLimit) +
-                                              "; a curve file of corrsum is at most that"
-                                        : ": is " + sizeText(input.size) + "; a curve file of corrsum is at most " +
-                                              sizeText(kCurveFileLimit));
-      return file;
+      return Failed{path + (input.stream ? ": gives more than " + sizeText(kCurveFileLimit) +
+                                               "; a curve file of corrsum is at most that"
+                                         : ": is " + sizeText(input.size) + "; a curve file of corrsum is at most " +
+                                               sizeText(kCurveFileLimit))};
   }
+  CurveReadResult curve;
   try {
-    file.curve = readCurve(input.bytes);
+    curve = readCurve(input.bytes);
   } catch (const std::bad_alloc&) {
-    file.curve = {};
-    file.input = InputStatus::notEnoughMemory;
-    file.error = "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
-    return file;
+    return Failed{"not enough memory to read " + path + " (" + sizeText(input.size) + ")", Failed::Kind::memory};
   }
-  if (!file.curve.ok())
-    file.error = path + ": line " + std::to_string(file.curve.faultLine) + ": malformed row: " + file.curve.fault;
-  return file;
+  if (!curve.ok()) {
+    std::string why = path + ": line " + std::to_string(curve.faultLine) + ": malformed row: " + curve.fault;
+    return CurveFile(Failed{std::move(why)}, std::move(curve));
+  }
+  return curve;
 }
 
 }  // namespace corrsum::report

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "report/analysis/curve_point.h"
-#include "textio/input_bytes.h"
+#include "report/outcome.h"
 
 namespace corrsum::report {
 
@@ -56,20 +56,12 @@ CurveReadResult readCurve(std::string_view bytes);
 /// larger file, or a stream giving more, is no curve file and is refused.
 inline constexpr std::uint64_t kCurveFileLimit = 64'000'000;
 
-/// A curve file read and its rows taken; `error` is the one-line message
-/// (without the program's name) when not: a refused open or read, "not
-/// enough memory to read c2.dat (1.2 MB)", a file beyond kCurveFileLimit,
-/// or "c2.dat: line 2: malformed row: ...".
-/// `input` says how the bytes were read, so that a caller can tell a
-/// refused open or read (with its `systemError`) or memory that ran out
-/// from a file that is too long or malformed: a missing c2.dat gives
-/// openRefused and ENOENT.
-struct CurveFile {
-  CurveReadResult curve;
-  std::string error;
-  InputStatus input = InputStatus::read;
-  int systemError = 0;
-};
+/// A curve file read and its rows taken, or the one-line failure: a refused
+/// open or read (Failed::Kind::system with its errno: a missing c2.dat gives
+/// ENOENT), "not enough memory to read c2.dat (1.2 MB)" (Kind::memory), a
+/// file beyond kCurveFileLimit, or "c2.dat: line 2: malformed row: ..."
+/// (Kind::invalid, keeping the rows before it).
+using CurveFile = Outcome<CurveReadResult>;
 CurveFile readCurveFile(const std::string& path);
 
 }  // namespace corrsum::report

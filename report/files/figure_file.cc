@@ -43,27 +43,29 @@ void disarm() { pendingArmed.store(false); }
 
 }  // namespace
 
-std::optional<std::string> figurePathRefusal(std::string_view option, const std::string& path,
-                                             std::span<const std::string> inputs, const std::string& otherOutput,
-                                             bool replace) {
+Outcome<> checkFigurePath(std::string_view option, const std::string& path, std::span<const std::string> inputs,
+                          const std::string& otherOutput, bool replace) {
   const std::string opt(option);
-  if (path.empty()) return opt + ": the figure's file name is empty";
+  if (path.empty()) return Failed{opt + ": the figure's file name is empty"};
   const std::string head = path + ": ";
-  if (!figureFormatOf(path)) return head + opt + " needs a name ending in .svg, .png or .pdf";
+  if (!figureFormatOf(path)) return Failed{head + opt + " needs a name ending in .svg, .png or .pdf"};
   for (const std::string& input : inputs) {
-    if (sameFile(path, input)) return head + "is one of the run's inputs; " + opt + " needs a file of its own";
+    if (sameFile(path, input)) return Failed{head + "is one of the run's inputs; " + opt + " needs a file of its own"};
   }
-  if (!otherOutput.empty() && sameFile(path, otherOutput)) return head + "--plot and --stp name the same file";
+  if (!otherOutput.empty() && sameFile(path, otherOutput)) return Failed{head + "--plot and --stp name the same file"};
   std::error_code ec;
   const std::filesystem::file_type type = std::filesystem::symlink_status(path, ec).type();
-  if (type == std::filesystem::file_type::directory) return head + "is a folder; " + opt + " needs a file";
+  if (type == std::filesystem::file_type::directory) return Failed{head + "is a folder; " + opt + " needs a file"};
   if (!replace && type != std::filesystem::file_type::not_found) {
-    return head + "exists; " + opt + " replaces a file only with --force";
+    return Failed{head + "exists; " + opt + " replaces a file only with --force"};
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> writeFigureFile(const std::string& path, std::string_view bytes, bool replace) {
+Outcome<> writeFigureFile(const std::string& path, std::string_view bytes, bool replace) {
+  const auto failed = [&](int error) {
+    return Failed{path + ": cannot write the figure: " + systemReason(error), Failed::Kind::system, error};
+  };
   const std::filesystem::path target(path);
   const std::string base = target.filename().string();
   const std::filesystem::path folder = target.parent_path();
@@ -74,17 +76,17 @@ std::optional<std::string> writeFigureFile(const std::string& path, std::string_
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = (folder / ("." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp"))
                .string();
-    if (temp.size() > PATH_MAX) return std::string("cannot write the figure: ") + std::strerror(ENAMETOOLONG);
+    if (temp.size() > PATH_MAX) return failed(ENAMETOOLONG);
     std::memcpy(pendingName, temp.c_str(), temp.size() + 1);
     pendingArmed.store(true);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       const int error = errno;
       disarm();
-      if (error != EEXIST) return "cannot write the figure: " + systemReason(error);
+      if (error != EEXIST) return failed(error);
     }
   }
-  if (fd < 0) return "cannot write the figure: " + systemReason(EEXIST);
+  if (fd < 0) return failed(EEXIST);
 
   int error = 0;
   std::size_t done = 0;
@@ -118,8 +120,8 @@ std::optional<std::string> writeFigureFile(const std::string& path, std::string_
   }
   if (error != 0) ::unlink(temp.c_str());
   disarm();
-  if (error != 0) return "cannot write the figure: " + systemReason(error);
-  return std::nullopt;
+  if (error != 0) return failed(error);
+  return {};
 }
 
 void removePendingFigure() noexcept {

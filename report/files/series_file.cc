@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "report/files/input_failure.h"
 #include "textio/input_bytes.h"
 #include "textio/number_token.h"
 #include "textio/record_source.h"
@@ -162,32 +163,30 @@ SeriesReadResult readSeries(std::string_view bytes, const SeriesReadOptions& opt
 }
 
 SeriesFile readSeriesFile(const std::string& path, const SeriesReadOptions& options) {
-  SeriesFile file;
   InputBytes input = readInputBytes(path, kSeriesStreamLimit);
   switch (input.status) {
     case InputStatus::read: break;
     case InputStatus::openRefused:
     case InputStatus::readRefused:
-    case InputStatus::notEnoughMemory: file.error = inputFailureText(path, input); return file;
+    case InputStatus::notEnoughMemory: return inputFailure(path, input);
     case InputStatus::beyondLimit:
-      file.error = path + ": more than " + sizeText(kSeriesStreamLimit) +
-                   " of series text; that is more than the analysis can use (use a file, with --points)";
-      return file;
+      return Failed{path + ": more than " + sizeText(kSeriesStreamLimit) +
+                    " of series text; that is more than the analysis can use (use a file, with --points)"};
   }
+  SeriesReadResult series;
   try {
-    file.series = readRecords(RecordSource::fromText(std::move(input.bytes)), options);
+    series = readRecords(RecordSource::fromText(std::move(input.bytes)), options);
   } catch (const std::bad_alloc&) {
     // The values alone may not fit where the text did: no analysis of a
     // part of the series.
-    file.series = {};
-    file.error = "not enough memory to read " + path + " (" + sizeText(input.size) + ")";
-    return file;
+    return Failed{"not enough memory to read " + path + " (" + sizeText(input.size) + ")", Failed::Kind::memory};
   }
-  if (!file.series.ok()) {
-    file.error = path + (file.series.faultLine > 0 ? ": line " + std::to_string(file.series.faultLine) : "") + ": " +
-                 file.series.fault;
+  if (!series.ok()) {
+    std::string why = path + (series.faultLine > 0 ? ": line " + std::to_string(series.faultLine) : "") + ": " +
+                      series.fault;
+    return SeriesFile(Failed{std::move(why)}, std::move(series));
   }
-  return file;
+  return series;
 }
 
 }  // namespace corrsum::report

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/outcome.h"
+
 namespace corrsum::report {
 
 /// The most a pipe or a device may give as a series: 256 MB of text is some
@@ -54,12 +56,10 @@ struct SeriesReadResult {
 ///   and the header "time x" of line 2.
 SeriesReadResult readSeries(std::string_view bytes, const SeriesReadOptions& options = {});
 
-/// A whole series file or standard input ("-") read and its values taken;
-/// `error` is the one-line message (without the program's name) when not.
-struct SeriesFile {
-  SeriesReadResult series;
-  std::string error;
-};
+/// A whole series file or standard input ("-") read and its values taken,
+/// or the one-line failure; a series that stopped at a bad line keeps what
+/// was read before it, its header among that.
+using SeriesFile = Outcome<SeriesReadResult>;
 
 /// Reads `path` with readInputBytes and readSeries. A refused open or read
 /// names the file and the system's reason; memory that runs out anywhere

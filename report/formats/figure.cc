@@ -347,8 +347,8 @@ std::vector<std::vector<Point>> runs(const Panel& p, const std::vector<CurvePoin
   return out;
 }
 
-std::string figureError(cairo_status_t status) {
-  return std::string("cannot draw the figure: ") + cairo_status_to_string(status);
+Failed figureError(cairo_status_t status) {
+  return Failed{std::string("cannot draw the figure: ") + cairo_status_to_string(status)};
 }
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -358,8 +358,8 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 // Runs `draw` on a page of the given size in the given format and collects
 // the file's bytes in memory.
-RenderedFigure rendered(FigureFormat format, double height, const std::string& title,
-                        const std::function<void(Page&)>& draw) {
+Outcome<RenderedFigure> rendered(FigureFormat format, double height, const std::string& title,
+                                 const std::function<void(Page&)>& draw) {
   RenderedFigure figure;
   figure.width = kWidth;
   figure.height = std::ceil(height);
@@ -386,11 +386,7 @@ RenderedFigure rendered(FigureFormat format, double height, const std::string& t
       break;
   }
   const std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(surface, cairo_surface_destroy);
-  if (const cairo_status_t s = cairo_surface_status(surface); s != CAIRO_STATUS_SUCCESS) {
-    figure.bytes.clear();
-    figure.error = figureError(s);
-    return figure;
-  }
+  if (const cairo_status_t s = cairo_surface_status(surface); s != CAIRO_STATUS_SUCCESS) return figureError(s);
   cairo_t* cr = cairo_create(surface);
   {
     Page page(cr, figure.texts);
@@ -404,10 +400,8 @@ RenderedFigure rendered(FigureFormat format, double height, const std::string& t
   }
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    figure.bytes.clear();
-    figure.error = figureError(status);
-  } else if (format == FigureFormat::kSvg) {
+  if (status != CAIRO_STATUS_SUCCESS) return figureError(status);
+  if (format == FigureFormat::kSvg) {
     // cairo numbers its surfaces across the process ("surface6"): one name
     // for all, so the same figure gives the same bytes.
     for (std::size_t at = figure.bytes.find("id=\"surface"); at != std::string::npos;
@@ -736,7 +730,7 @@ void drawRegionStrip(Page& page, const Panel& lower, double stripTop, const std:
 
 }  // namespace
 
-RenderedFigure renderPlot(const PlotInput& input, FigureFormat format) {
+Outcome<RenderedFigure> renderPlot(const PlotInput& input, FigureFormat format) {
   const std::vector<PlotCurve>& curves = input.curves;
   const std::optional<double> convergedValue = input.convergedValue;
   const std::size_t n = curves.size();
@@ -843,7 +837,7 @@ RenderedFigure renderPlot(const PlotInput& input, FigureFormat format) {
   });
 }
 
-RenderedFigure renderSpaceTimePlot(const SpaceTimePlotInput& input, FigureFormat format) {
+Outcome<RenderedFigure> renderSpaceTimePlot(const SpaceTimePlotInput& input, FigureFormat format) {
   const SpaceTimeSeparation& stp = input.separation;
   Range dt;
   Range distance;

@@ -18,6 +18,7 @@
 #include "report/analysis/curve_point.h"
 #include "report/analysis/dimension_estimate.h"
 #include "report/analysis/space_time.h"
+#include "report/outcome.h"
 
 namespace corrsum::report {
 
@@ -101,11 +102,10 @@ struct PlacedText {
   double height = 0.0;
 };
 
-/// A drawn figure: the file's bytes (empty with `error` set when cairo
-/// failed), the page's size and every text placed on it.
+/// A drawn figure: the file's bytes, the page's size and every text placed
+/// on it.
 struct RenderedFigure {
   std::string bytes;
-  std::string error;
   double width = 0.0;
   double height = 0.0;
   std::vector<PlacedText> texts;
@@ -138,10 +138,11 @@ AxisTicks niceTicks(double lo, double hi, int target);
 /// gives each dimension's region a row of its own, so no two overlap; the
 /// mutual information's panel and Cao's follow when given.
 /// Curves without finite points are left out. Same input, same bytes.
-RenderedFigure renderPlot(const PlotInput& input, FigureFormat format);
+/// Fails with "cannot draw the figure: " and cairo's reason.
+Outcome<RenderedFigure> renderPlot(const PlotInput& input, FigureFormat format);
 
 /// The space-time separation plot: distance against dt, one line per
 /// contour, W as a dashed vertical line when known.
-RenderedFigure renderSpaceTimePlot(const SpaceTimePlotInput& input, FigureFormat format);
+Outcome<RenderedFigure> renderSpaceTimePlot(const SpaceTimePlotInput& input, FigureFormat format);
 
 }  // namespace corrsum::report
