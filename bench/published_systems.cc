@@ -17,6 +17,7 @@
 
 #include "report/analysis/delay_choice.h"
 #include "report/analysis/series_analysis.h"
+#include "report/formats/report_table.h"
 #include "tests/reference_systems.h"
 
 namespace {
@@ -138,7 +139,7 @@ bool validateAutomatically(std::size_t first, std::size_t last) {
                 e.cao ? orDash(e.cao->dimension).c_str() : "-",
                 c.literatureDimension ? std::to_string(c.literatureDimension).c_str() : "-", e2.c_str(), gp, tt,
                 corrsum::report::conclusionName(a.conclusion).c_str(), p, seconds, met ? "yes" : "NO");
-    std::printf("|   verdict: %s |\n", a.verdict.c_str());
+    std::printf("|   verdict: %s |\n", corrsum::report::verdictText(a.judgement, corrsum::report::kCommandLineNames).c_str());
     std::fflush(stdout);
   }
   return allMet;
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
         }
         break;
       case Expect::undeterminedNonStationary:
-        met = a.conclusion != Conclusion::lowDimensional && a.verdict.find("stationar") != std::string::npos;
+        met = a.conclusion != Conclusion::lowDimensional && corrsum::report::verdictText(a.judgement, corrsum::report::kCommandLineNames).find("stationar") != std::string::npos;
         break;
       case Expect::any:
         break;
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
     if (a.surrogates && a.surrogates->pValue) std::snprintf(p, sizeof p, "%.3f", *a.surrogates->pValue);
     std::printf("| %s | %.3f | %.3f | %s | %s | %d | %s | %s | %.0f | %s |\n", c.name, d, u, noise, range, a.theiler,
                 corrsum::report::conclusionName(a.conclusion).c_str(), p, seconds, met ? "yes" : "NO");
-    std::printf("|   verdict: %s |\n", a.verdict.c_str());
+    std::printf("|   verdict: %s |\n", corrsum::report::verdictText(a.judgement, corrsum::report::kCommandLineNames).c_str());
     std::fflush(stdout);
   }
   return allMet ? 0 : 1;

@@ -71,7 +71,7 @@ PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options) {
     if (content.range->low && content.range->high) plot.commonRange = LnRRange{*content.range->low, *content.range->high};
     plot.theilerWindow = content.theiler;
   }
-  plot.conclusion = content.verdict;
+  plot.conclusion = verdictText(content.judgement, content.names);
   if (content.evidence != nullptr) {
     const EmbeddingEvidence& e = *content.evidence;
     if (e.delayChoice) {
@@ -223,8 +223,7 @@ int reportCurveFiles(const ReportArguments& arguments, std::string& out, std::st
   content.files = files;
   content.convergence = &verdict;
   content.surrogates = &noSurrogates;
-  content.conclusion = conclude(verdict, noSurrogates, nullptr, nullptr);
-  content.verdict = verdictSentence(content.conclusion, verdict, noSurrogates, nullptr, nullptr, 0);
+  content.judgement = conclude(verdict, noSurrogates, nullptr, nullptr, 0);
   if (arguments.points) {
     content.length = *arguments.points;
     content.delay = *arguments.delay;

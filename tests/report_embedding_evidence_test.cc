@@ -112,13 +112,16 @@ TEST(ReportEmbeddingEvidence, EvidenceWithholdsAConclusionThatRestsOnDButNeverMa
     evidence.eckmannRuelle = eckmannRuelleOf(*c.convergence, c.length);
     if (c.cao != nullptr) evidence.cao = *c.cao;
     const std::optional<SurrogateTest> test = surrogatesBelow(c.surrogatesBelow);
-    const Conclusion got = conclude(*c.convergence, test, &stationary, nullptr, &evidence);
-    EXPECT_EQ(conclusionName(got), conclusionName(c.conclusion)) << c.name;
+    const Judgement got = conclude(*c.convergence, test, &stationary, nullptr, 1, &evidence);
+    EXPECT_EQ(conclusionName(got.conclusion), conclusionName(c.conclusion)) << c.name;
     // Without the evidence the slopes decide alone, as before.
     if (c.conclusion == Conclusion::undetermined && c.convergence->converged()) {
-      EXPECT_NE(conclude(*c.convergence, test, &stationary, nullptr), Conclusion::undetermined) << c.name;
+      const Judgement slopes = conclude(*c.convergence, test, &stationary, nullptr, 1);
+      EXPECT_NE(slopes.conclusion, Conclusion::undetermined) << c.name;
+      // The evidence that withheld it is the reason given.
+      EXPECT_TRUE(got.reason == Reason::atEckmannRuelleLimit || got.reason == Reason::takensDisagrees) << c.name;
     }
-    const std::string sentence = verdictSentence(got, *c.convergence, test, &stationary, nullptr, 1, &evidence);
+    const std::string sentence = verdictText(got, OptionNames{"--theiler", "--surrogates "});
     EXPECT_NE(sentence.find(c.words), std::string::npos) << c.name << ": " << sentence;
     EXPECT_EQ(sentence.back(), '.') << c.name;
     EXPECT_EQ(sentence.find(".;"), std::string::npos) << c.name << ": " << sentence;

@@ -154,58 +154,71 @@ TEST(ReportSeriesAnalysis, TheConclusionSaysCannotTellWhenTheDataCannot) {
     const StationarityCheck* stationarity;
     const CommonRange* range;
     Conclusion conclusion;
+    Reason reason;      ///< the finding that decided it
     const char* words;  ///< in the sentence
   };
   const Case cases[] = {
-      {"converged, 19 surrogates above", &converged, test(19, 0), &stationary, &noise, Conclusion::lowDimensional,
+      {"converged, 19 surrogates above", &converged, test(19, 0), &stationary, &noise, Conclusion::lowDimensional, Reason::belowSurrogates,
        "above the noise scale ln r = -3.00"},
       {"converged, one surrogate below", &converged, test(19, 1), &stationary, nullptr,
-       Conclusion::notLowDimensional, "p = 0.100"},
-      {"converged, 5 surrogates", &converged, test(5, 0), &stationary, nullptr, Conclusion::undetermined,
+       Conclusion::notLowDimensional, Reason::amongSurrogates, "p = 0.100"},
+      {"converged, 5 surrogates", &converged, test(5, 0), &stationary, nullptr, Conclusion::undetermined, Reason::testTooSmall,
        "too small"},
-      {"converged, no surrogates", &converged, std::nullopt, &stationary, nullptr, Conclusion::undetermined,
+      {"converged, no surrogates", &converged, std::nullopt, &stationary, nullptr, Conclusion::undetermined, Reason::notTested,
        "--surrogates 19"},
-      {"drifting", &converged, test(19, 0), &drifting, nullptr, Conclusion::undetermined, "not stationary"},
-      {"noise at every scale", &noRange, test(19, 0), &stationary, &everywhere, Conclusion::notLowDimensional,
+      {"drifting", &converged, test(19, 0), &drifting, nullptr, Conclusion::undetermined, Reason::notStationary, "not stationary"},
+      {"noise at every scale", &noRange, test(19, 0), &stationary, &everywhere, Conclusion::notLowDimensional, Reason::noiseAtEveryScale,
        "rise with NDIM"},
-      {"D rising like noise", &trend, test(19, 0), &stationary, nullptr, Conclusion::notLowDimensional,
+      {"D rising like noise", &trend, test(19, 0), &stationary, nullptr, Conclusion::notLowDimensional, Reason::risesWithNdim,
        "rising with NDIM"},
-      {"a plateau that settles slowly", &slowTrend, test(19, 0), &stationary, nullptr, Conclusion::undetermined,
+      {"a plateau that settles slowly", &slowTrend, test(19, 0), &stationary, nullptr, Conclusion::undetermined, Reason::notConverged,
        "--theiler"},
-      {"nothing above the noise", &noRange, std::nullopt, &stationary, &noise, Conclusion::undetermined,
+      {"nothing above the noise", &noRange, std::nullopt, &stationary, &noise, Conclusion::undetermined, Reason::notConverged,
        "noise dominates below ln r = -3.00"},
       // Without a common range the test over the stretch every series has
       // still gives evidence against, never for.
       {"no range, data among 19 surrogates", &noRange, fallbackTest(19, 10), &stationary, &noise,
-       Conclusion::notLowDimensional, "indistinguishable from linear stochastic surrogates"},
+       Conclusion::notLowDimensional, Reason::likeLinearNoise, "indistinguishable from linear stochastic surrogates"},
       {"no range, data above all 19", &noRange, fallbackTest(19, 19), &stationary, &noise,
-       Conclusion::notLowDimensional, "ln r = -1.00 to 0.50"},
+       Conclusion::notLowDimensional, Reason::likeLinearNoise, "ln r = -1.00 to 0.50"},
       {"no range, data below all 19", &noRange, fallbackTest(19, 0), &stationary, &noise,
-       Conclusion::undetermined, "below them, so not linear noise"},
+       Conclusion::undetermined, Reason::notConverged, "below them, so not linear noise"},
       {"no range, data among 5 surrogates", &noRange, fallbackTest(5, 3), &stationary, &noise,
-       Conclusion::undetermined, "too small"},
+       Conclusion::undetermined, Reason::notConverged, "too small"},
       // A noisy sine: its surrogates are as periodic, the slope does not
       // grow with NDIM, and being among them proves nothing.
       {"no range, among 19 but flat in NDIM", &noRange, fallbackTest(19, 10, 0.02), &stationary, &noise,
-       Conclusion::undetermined, "cannot tell"},
+       Conclusion::undetermined, Reason::notConverged, "cannot tell"},
       {"no range, among 19, rising just below noise's half", &noRange, fallbackTest(19, 10, 0.24), &stationary,
-       &noise, Conclusion::undetermined, "rises by only 0.24"},
-      {"no range, drifting", &noRange, fallbackTest(19, 10), &drifting, &noise, Conclusion::undetermined,
+       &noise, Conclusion::undetermined, Reason::notConverged, "rises by only 0.24"},
+      {"no range, drifting", &noRange, fallbackTest(19, 10), &drifting, &noise, Conclusion::undetermined, Reason::notStationary,
        "not stationary"},
       // A plateau that does not settle is no evidence either way, whatever
       // the test over its range says.
       {"a slowly settling plateau among the surrogates", &slowTrend, fallbackTest(19, 10), &stationary, nullptr,
-       Conclusion::undetermined, "--theiler"},
+       Conclusion::undetermined, Reason::notConverged, "--theiler"},
   };
   for (const Case& c : cases) {
-    const Conclusion got = conclude(*c.convergence, c.surrogates, c.stationarity, c.range);
-    EXPECT_EQ(conclusionName(got), conclusionName(c.conclusion)) << c.name;
-    const std::string sentence = verdictSentence(got, *c.convergence, c.surrogates, c.stationarity, c.range, 3);
-    const std::string prefix = got == Conclusion::lowDimensional       ? "low-dimensional: "
-                               : got == Conclusion::notLowDimensional ? "not low-dimensional: "
-                                                                      : "undetermined: ";
+    const Judgement got = conclude(*c.convergence, c.surrogates, c.stationarity, c.range, 3);
+    EXPECT_EQ(conclusionName(got.conclusion), conclusionName(c.conclusion)) << c.name;
+    EXPECT_EQ(static_cast<int>(got.reason), static_cast<int>(c.reason)) << c.name;
+    const std::string sentence = verdictText(got, kCommandLineNames);
+    const std::string prefix = got.conclusion == Conclusion::lowDimensional       ? "low-dimensional: "
+                               : got.conclusion == Conclusion::notLowDimensional ? "not low-dimensional: "
+                                                                                 : "undetermined: ";
     EXPECT_EQ(sentence.rfind(prefix, 0), 0u) << c.name << ": " << sentence;
     EXPECT_NE(sentence.find(c.words), std::string::npos) << c.name << ": " << sentence;
+    // Another front end's names replace the command line's wherever the
+    // sentence advises an option, and nowhere else.
+    const std::string keywords = verdictText(got, OptionNames{"theiler=", "surrogates="});
+    EXPECT_EQ(keywords.find("--"), std::string::npos) << c.name << ": " << keywords;
+    std::string expected = sentence;
+    for (const auto& [option, keyword] : {std::pair{"--theiler", "theiler="}, std::pair{"--surrogates ", "surrogates="}}) {
+      for (std::size_t at = expected.find(option); at != std::string::npos; at = expected.find(option, at)) {
+        expected.replace(at, std::string(option).size(), keyword);
+      }
+    }
+    EXPECT_EQ(keywords, expected) << c.name;
   }
 }
 
@@ -262,7 +275,7 @@ TEST(ReportSeriesAnalysis, RestrictedCountsGiveTheWholeCountsNumbers) {
     const SeriesAnalysis restricted = analyseSeries(c.values, options, engine);
     options.surrogateCurvesInFull = true;
     const SeriesAnalysis whole = analyseSeries(c.values, options, engine);
-    EXPECT_EQ(restricted.verdict, whole.verdict) << c.name;
+    EXPECT_EQ(verdictText(restricted.judgement, kCommandLineNames), verdictText(whole.judgement, kCommandLineNames)) << c.name;
     ASSERT_EQ(restricted.curves.size(), whole.curves.size());
     for (std::size_t d = 0; d < whole.curves.size(); ++d) {
       const std::optional<DimensionEstimate>& a = restricted.curves[d].estimate;

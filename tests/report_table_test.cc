@@ -58,7 +58,9 @@ struct Fixture {
     c.curves = curves;
     c.convergence = &verdict;
     c.surrogates = &surrogates;
-    c.verdict = "not low-dimensional: because.";
+    c.judgement.conclusion = Conclusion::notLowDimensional;
+    c.judgement.reason = Reason::noiseAtEveryScale;
+    c.judgement.rangeReason = "because";
     return c;
   }
 };
@@ -79,7 +81,8 @@ TEST(ReportTable, RowsNotesAndTheVerdict) {
             "convergence: not converged: a dimension among NDIM 2 to 10 has no scaling region.\n"
             "surrogates: D of the data 1.500, of the 3 IAAFT surrogates 2.50 none 3.25: rank 2 of 4, p = 0.500, not "
             "significant\n"
-            "verdict: not low-dimensional: because.\n");
+            "verdict: not low-dimensional: because, as noise does: no scale shows a dimension that stays below the "
+            "embedding dimension.\n");
 }
 
 // Series mode's evidence: one line each in the table, members after every
@@ -176,7 +179,9 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   EXPECT_TRUE(j["D"].is_null());
   EXPECT_TRUE(j["uncertainty"].is_null());
   EXPECT_EQ(j["low_dimensional"], false);
-  EXPECT_EQ(j["verdict"], "not low-dimensional: because.");
+  EXPECT_EQ(j["verdict"],
+            "not low-dimensional: because, as noise does: no scale shows a dimension that stays below the embedding "
+            "dimension.");
   EXPECT_EQ(j["surrogates"]["kind"], "iaaft");
   EXPECT_EQ(j["surrogates"]["count"], 3);
   EXPECT_EQ(j["surrogates"]["D"], nlohmann::ordered_json::parse("[2.5, null, 3.25]"));
@@ -184,7 +189,7 @@ TEST(ReportTable, JsonHasTheSchemasShape) {
   EXPECT_EQ(j["surrogates"]["rank"], 2);
   EXPECT_DOUBLE_EQ(j["surrogates"]["p_value"].get<double>(), 0.5);
   EXPECT_EQ(j["surrogates"]["significant"], false);
-  EXPECT_EQ(j["conclusion"], "undetermined");
+  EXPECT_EQ(j["conclusion"], "not_low_dimensional");
   EXPECT_TRUE(j["noise_ln_r"].is_null() && j["range_ln_r"].is_null() && j["stationarity"].is_null());
   ASSERT_EQ(j["dimensions"].size(), 3u);
   const auto& d2 = j["dimensions"][0];
@@ -226,7 +231,7 @@ TEST(ReportTable, JsonCarriesTheCurvesOnRequest) {
   stationarity.note = "stationary as far as checked";
   content.range = &range;
   content.stationarity = &stationarity;
-  content.conclusion = Conclusion::lowDimensional;
+  content.judgement.conclusion = Conclusion::lowDimensional;
   const std::string table = formatReportTable(content);
   EXPECT_NE(table.find("\nscales: Theiler window 7; noise below ln r = "
                        "-3.50; common range ln r = -3.00 .. -1.25\nstationarity: stationary as far as checked\n"

@@ -17,6 +17,9 @@
 namespace corrsum::report {
 namespace {
 
+// The analysis's verdict in words, with the command line's option names.
+std::string verdictOf(const SeriesAnalysis& a) { return verdictText(a.judgement, OptionNames{"--theiler", "--surrogates "}); }
+
 using testing::kUnderEmulator;
 // Each analysis here takes minutes under the emulator; the native builds
 // run them, and the cross-build comparison checks that the programs give
@@ -35,10 +38,10 @@ SeriesAnalysis analyse(const std::vector<float>& series, int t, int top, int sur
 TEST(ReportValidationSlow, TheHenonMapIsLowDimensional) {
   if (kUnderEmulator) GTEST_SKIP() << kSkipUnderEmulator;
   const SeriesAnalysis a = analyse(testing::henonX(4000), 1, 6, 19);
-  ASSERT_TRUE(a.convergence.converged()) << a.verdict;
+  ASSERT_TRUE(a.convergence.converged()) << verdictOf(a);
   EXPECT_NEAR(*a.convergence.value, 1.21, 0.05);
   EXPECT_LE(std::fabs(*a.convergence.value - 1.21), 3.0 * a.convergence.uncertainty + 1e-9);
-  EXPECT_TRUE(a.lowDimensional) << a.verdict;
+  EXPECT_TRUE(a.lowDimensional) << verdictOf(a);
   // The surrogates fill far more of the embedding space.
   for (const std::optional<double>& s : a.surrogates->statistics) {
     ASSERT_TRUE(s.has_value());
@@ -46,7 +49,7 @@ TEST(ReportValidationSlow, TheHenonMapIsLowDimensional) {
   }
   EXPECT_EQ(a.surrogates->rank, 1);
   EXPECT_EQ(a.conclusion, Conclusion::lowDimensional);
-  EXPECT_EQ(a.verdict.rfind("low-dimensional: D = 1.", 0), 0u) << a.verdict;
+  EXPECT_EQ(verdictOf(a).rfind("low-dimensional: D = 1.", 0), 0u) << verdictOf(a);
 }
 
 TEST(ReportValidationSlow, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
@@ -67,19 +70,19 @@ TEST(ReportValidationSlow, NoiseIsNotLowDimensionalAndTheReasonIsGiven) {
   };
   for (const Case& c : cases) {
     const SeriesAnalysis a = analyse(c.series, 1, 8, 19);
-    EXPECT_FALSE(a.lowDimensional) << c.name << ": " << a.verdict;
-    EXPECT_NE(a.conclusion, Conclusion::lowDimensional) << c.name << ": " << a.verdict;
+    EXPECT_FALSE(a.lowDimensional) << c.name << ": " << verdictOf(a);
+    EXPECT_NE(a.conclusion, Conclusion::lowDimensional) << c.name << ": " << verdictOf(a);
     if (c.mustBeNotLow) {
-      EXPECT_EQ(a.conclusion, Conclusion::notLowDimensional) << c.name << ": " << a.verdict;
-      EXPECT_EQ(a.verdict.rfind("not low-dimensional: ", 0), 0u) << c.name << ": " << a.verdict;
+      EXPECT_EQ(a.conclusion, Conclusion::notLowDimensional) << c.name << ": " << verdictOf(a);
+      EXPECT_EQ(verdictOf(a).rfind("not low-dimensional: ", 0), 0u) << c.name << ": " << verdictOf(a);
     }
-    EXPECT_NE(a.verdict.find(c.words), std::string::npos) << c.name << ": " << a.verdict;
+    EXPECT_NE(verdictOf(a).find(c.words), std::string::npos) << c.name << ": " << verdictOf(a);
     // Every surrogate has a value whenever the data's does.
     ASSERT_TRUE(a.surrogates.has_value()) << c.name;
     if (a.surrogates->data) {
       for (const std::optional<double>& s : a.surrogates->statistics) EXPECT_TRUE(s.has_value()) << c.name;
     }
-    EXPECT_GT(a.verdict.size(), 60u) << c.name << ": " << a.verdict;
+    EXPECT_GT(verdictOf(a).size(), 60u) << c.name << ": " << verdictOf(a);
   }
 }
 
@@ -87,14 +90,14 @@ TEST(ReportValidationSlow, TooFewSurrogatesAndADriftingSeriesNeverDecide) {
   if (kUnderEmulator) GTEST_SKIP() << kSkipUnderEmulator;
   // The Henon map with 5 surrogates: clear, but a test that cannot reach 5 %.
   const SeriesAnalysis small = analyse(testing::henonX(3000), 1, 6, 5);
-  EXPECT_EQ(small.conclusion, Conclusion::undetermined) << small.verdict;
-  EXPECT_NE(small.verdict.find("too small"), std::string::npos) << small.verdict;
+  EXPECT_EQ(small.conclusion, Conclusion::undetermined) << verdictOf(small);
+  EXPECT_NE(verdictOf(small).find("too small"), std::string::npos) << verdictOf(small);
   ASSERT_TRUE(small.surrogates->data.has_value());
   for (const std::optional<double>& s : small.surrogates->statistics) EXPECT_TRUE(s.has_value());
 
   const SeriesAnalysis walk = analyse(testing::randomWalk(3000), 1, 6, 19);
-  EXPECT_EQ(walk.conclusion, Conclusion::undetermined) << walk.verdict;
-  EXPECT_NE(walk.verdict.find("not stationary"), std::string::npos) << walk.verdict;
+  EXPECT_EQ(walk.conclusion, Conclusion::undetermined) << verdictOf(walk);
+  EXPECT_NE(verdictOf(walk).find("not stationary"), std::string::npos) << verdictOf(walk);
 }
 
 TEST(ReportValidationSlow, ANoisySineAmongItsSurrogatesIsNotCalledNoise) {
@@ -103,11 +106,11 @@ TEST(ReportValidationSlow, ANoisySineAmongItsSurrogatesIsNotCalledNoise) {
   // stay as periodic and its curves lie among theirs. That is no evidence
   // against a low dimension, since the surrogates look one-dimensional too.
   const SeriesAnalysis a = analyse(testing::withNoise(testing::sine(4000, 100.0), 0.01), 25, 8, 19);
-  EXPECT_NE(a.conclusion, Conclusion::notLowDimensional) << a.verdict;
+  EXPECT_NE(a.conclusion, Conclusion::notLowDimensional) << verdictOf(a);
   if (a.conclusion == Conclusion::lowDimensional) {
-    EXPECT_NEAR(*a.convergence.value, 1.0, 0.1) << a.verdict;
+    EXPECT_NEAR(*a.convergence.value, 1.0, 0.1) << verdictOf(a);
   }
-  EXPECT_NE(a.verdict.find("cannot tell"), std::string::npos) << a.verdict;
+  EXPECT_NE(verdictOf(a).find("cannot tell"), std::string::npos) << verdictOf(a);
 }
 
 TEST(ReportValidationSlow, FlatStretchesNeverGiveAZeroDimension) {

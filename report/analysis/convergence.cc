@@ -137,12 +137,12 @@ std::string convergenceStatement(const ConvergenceVerdict& v) {
       return "not converged: at NDIM " + std::to_string(v.changingNdim) +
              " the local slopes still change below the scaling region (" + fixedText(v.slopeBelow) +
              " just below it against D = " + fixedText(v.changingD) +
-             "), so the plateau is not yet the small-r limit (" + value + " over " + span + ").";
+             "), so the plateau is not yet the small-r limit (" + dimensionText(v) + ").";
     case Kind::tooHigh:
-      return "not converged: " + value + " over " + span + " is not well below the embedding dimension (it must stay under half of NDIM " +
+      return "not converged: " + dimensionText(v) + " is not well below the embedding dimension (it must stay under half of NDIM " +
              std::to_string(v.compared.back()) + ").";
     case Kind::eckmannRuelle:
-      return "not converged: " + value + " over " + span + " is not below 2 log10 N = " +
+      return "not converged: " + dimensionText(v) + " is not below 2 log10 N = " +
              fixedText(v.eckmannRuelleLimit.value_or(0.0), 2) +
              ", the largest dimension N values can show (Eckmann-Ruelle).";
     case Kind::noCommonRange:
@@ -151,6 +151,16 @@ std::string convergenceStatement(const ConvergenceVerdict& v) {
       return "converged: " + span + " give " + value + " with no significant trend (" + trend + ").";
   }
   return {};
+}
+
+std::string dimensionsText(std::span<const int> dims) {
+  return dims.empty() ? std::string("no dimension")
+                      : "NDIM " + std::to_string(dims.front()) + " to " + std::to_string(dims.back());
+}
+
+std::string dimensionText(const ConvergenceVerdict& v) {
+  return "D = " + fixedText(v.value.value_or(0.0)) + " +- " + fixedText(v.uncertainty) + " over " +
+         dimensionsText(v.compared);
 }
 
 }  // namespace corrsum::report

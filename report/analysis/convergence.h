@@ -81,4 +81,12 @@ ConvergenceVerdict judgeConvergence(std::span<const DimensionResult> results,
 /// give D = 1.213 +- 0.021 with no trend (+0.002 +- 0.004 per dimension)."
 std::string convergenceStatement(const ConvergenceVerdict& verdict);
 
+/// The compared dimensions as every sentence names them: {2, 3, 4, 5} gives
+/// "NDIM 2 to 5", none "no dimension".
+std::string dimensionsText(std::span<const int> dims);
+
+/// The converged D (verdict.value, which must be set) as every sentence
+/// states it: "D = 1.212 +- 0.079 over NDIM 2 to 5".
+std::string dimensionText(const ConvergenceVerdict& verdict);
+
 }  // namespace corrsum::report

@@ -52,24 +52,8 @@ double lnCAt(const CurveAnalysis& curve, double x) {
   return a.lnC + (x - a.lnR) / (b.lnR - a.lnR) * (b.lnC - a.lnC);
 }
 
-std::string nameDims(std::span<const int> dims) {
-  return dims.empty() ? std::string("no dimension")
-                      : "NDIM " + std::to_string(dims.front()) + " to " + std::to_string(dims.back());
-}
 
 }  // namespace
-
-std::string conclusionName(Conclusion c) {
-  switch (c) {
-    case Conclusion::lowDimensional:
-      return "low_dimensional";
-    case Conclusion::notLowDimensional:
-      return "not_low_dimensional";
-    case Conclusion::undetermined:
-      return "undetermined";
-  }
-  return "undetermined";
-}
 
 std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
                                          double lo, double hi) {
@@ -107,7 +91,7 @@ void rankSurrogates(SurrogateTest& test) {
   }
   test.rank = 1 + atOrBelow;
   test.pValue = static_cast<double>(test.rank) / static_cast<double>(test.count + 1);
-  test.significant = *test.pValue <= kSignificance + 1e-12;
+  test.significant = reachesSignificance(*test.pValue);
 }
 
 std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& range) {
@@ -277,7 +261,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   // A cancelled count gives no curves; every later count would be
   // cancelled too, so the analysis ends at the first one.
   const auto cancelled = [&result] {
-    result.verdict = "undetermined: the count was cancelled.";
+    result.judgement.reason = Reason::cancelled;
     return result;
   };
   result.maxScale = options.maxScale;
@@ -342,7 +326,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   result.convergence = judgeConvergence(results, result.length);
   if (!result.range.low && result.convergence.compared.size() >= 2) {
     result.convergence.kind = ConvergenceVerdict::Kind::noCommonRange;
-    result.convergence.rangeReason = "over " + nameDims(result.convergence.compared) + " " + result.range.reason;
+    result.convergence.rangeReason = "over " + dimensionsText(result.convergence.compared) + " " + result.range.reason;
   }
   result.stationarity = checkStationarity(values);
 
@@ -354,27 +338,40 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   }
   result.evidence = gatherEvidence(values, options.delay, dims, w, options.threads, options.delayChoice,
                                    dataCells ? &*dataCells : nullptr, result.range, result.convergence);
-  result.conclusion =
-      conclude(result.convergence, result.surrogates, &result.stationarity, &result.range, &result.evidence);
-  result.lowDimensional = result.conclusion == Conclusion::lowDimensional;
-  result.verdict = verdictSentence(result.conclusion, result.convergence, result.surrogates, &result.stationarity,
-                                   &result.range, result.theiler, &result.evidence);
+  result.judgement =
+      conclude(result.convergence, result.surrogates, &result.stationarity, &result.range, result.theiler, &result.evidence);
+  result.conclusion = result.judgement.conclusion;
+  result.lowDimensional = result.judgement.lowDimensional();
   return result;
 }
 
 namespace {
 
-// The conclusion from the slopes and the surrogate test alone.
-Conclusion concludeFromSlopes(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
-                              const StationarityCheck* stationarity, const CommonRange* range) {
+// The conclusion from the slopes and the surrogate test alone, with the
+// finding that decided it and what would decide it.
+void concludeFromSlopes(Judgement& j, const std::optional<SurrogateTest>& surrogates,
+                        const StationarityCheck* stationarity, const CommonRange* range) {
   using Kind = ConvergenceVerdict::Kind;
-  if (stationarity != nullptr && !stationarity->ok) return Conclusion::undetermined;
-  if (range != nullptr && range->noiseEverywhere) return Conclusion::notLowDimensional;
+  const ConvergenceVerdict& convergence = j.convergence;
+  const auto decide = [&j](Conclusion conclusion, Reason reason, Remedy remedy = Remedy::none) {
+    j.conclusion = conclusion;
+    j.reason = reason;
+    j.remedy = remedy;
+  };
+  if (stationarity != nullptr && !stationarity->ok) {
+    j.stationarityNote = stationarity->note;
+    return decide(Conclusion::undetermined, Reason::notStationary, Remedy::stationaryStretch);
+  }
+  if (range != nullptr && range->noiseEverywhere) {
+    j.rangeReason = range->reason;
+    return decide(Conclusion::notLowDimensional, Reason::noiseAtEveryScale);
+  }
   // D rising with NDIM as fast as noise does over the range: no plateau.
-  if (convergence.kind == Kind::trend && convergence.trend > kNoiseRise) return Conclusion::notLowDimensional;
+  if (convergence.kind == Kind::trend && convergence.trend > kNoiseRise) {
+    return decide(Conclusion::notLowDimensional, Reason::risesWithNdim);
+  }
   // Not significant: evidence against only when the test could have been.
-  const bool adequate = surrogates && surrogates->pValue &&
-                        static_cast<double>(1) / (surrogates->count + 1) <= kSignificance + 1e-12;
+  const bool adequate = surrogates && surrogates->pValue && canReachSignificance(surrogates->count);
   if (!convergence.converged()) {
     // No common range, but over the stretch every series has the data's
     // curves are those of linear stochastic surrogates: what such a series
@@ -383,147 +380,73 @@ Conclusion concludeFromSlopes(const ConvergenceVerdict& convergence, const std::
     // hidden, not absent.
     if (convergence.kind == Kind::noCommonRange && adequate && surrogates->fallback && !surrogates->significant &&
         surrogates->rise && *surrogates->rise > 0.5 * kNoiseRise) {
-      return Conclusion::notLowDimensional;
-    }
-    return Conclusion::undetermined;
-  }
-  if (!surrogates || !surrogates->pValue) return Conclusion::undetermined;
-  if (surrogates->significant) return Conclusion::lowDimensional;
-  if (adequate) return Conclusion::notLowDimensional;
-  return Conclusion::undetermined;
-}
-
-// The sentence for a conclusion of concludeFromSlopes.
-std::string slopesSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
-                           const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
-                           const CommonRange* range, int theiler) {
-  using Kind = ConvergenceVerdict::Kind;
-  const auto withoutStop = [](std::string s) {
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
-  };
-  const std::string noise = range != nullptr && range->noiseLnR
-                                ? " above the noise scale ln r = " + fixedText(*range->noiseLnR, 2)
-                                : std::string();
-  std::string test;
-  if (surrogates && surrogates->pValue) {
-    double lo = HUGE_VAL, hi = -HUGE_VAL;
-    for (const std::optional<double>& s : surrogates->statistics) {
-      if (s) lo = std::min(lo, *s), hi = std::max(hi, *s);
-    }
-    const std::string statistic =
-        surrogates->fallback && surrogates->low
-            ? "the mean slope of ln C over ln r = " + fixedText(*surrogates->low, 2) + " to " +
-                  fixedText(*surrogates->high, 2) + " is " + fixedText(*surrogates->data) + " and"
-            : "D = " + fixedText(*surrogates->data);
-    test = statistic + " ranks " + std::to_string(surrogates->rank) + " of " +
-           std::to_string(surrogates->count + 1) + " among " + std::to_string(surrogates->count) +
-           " IAAFT surrogates (theirs " + (lo <= hi ? fixedText(lo) + " to " + fixedText(hi) : std::string("none")) +
-           " over the same range), p = " + fixedText(*surrogates->pValue, 3);
-  }
-  switch (conclusion) {
-    case Conclusion::lowDimensional:
-      return "low-dimensional: D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
-             " over " + nameDims(convergence.compared) + noise + "; " + test + ", significant at " +
-             fixedText(100.0 * kSignificance, 0) + " %.";
-    case Conclusion::notLowDimensional:
-      if (range != nullptr && range->noiseEverywhere) {
-        return "not low-dimensional: " + range->reason +
-               ", as noise does: no scale shows a dimension that stays below the embedding dimension.";
-      }
-      if (convergence.kind == Kind::trend) {
-        return "not low-dimensional: " + withoutStop(convergenceStatement(convergence)) +
-               ", rising with NDIM as noise does.";
-      }
-      if (surrogates && surrogates->fallback) {
-        return "not low-dimensional: the curves are indistinguishable from linear stochastic surrogates; no common range (" +
-               convergence.rangeReason + "), and over the stretch every series has " + test +
-               ", while it rises with NDIM by " + fixedText(surrogates->rise.value_or(0.0), 2) +
-               " per dimension over the usable stretch, so nothing tells the series from linearly correlated noise "
-               "with its spectrum and distribution.";
-      }
-      return "not low-dimensional: D = " + fixedText(*convergence.value) + " +- " +
-             fixedText(convergence.uncertainty) + " over " + nameDims(convergence.compared) + noise +
-             " does not lie below the surrogates: " + test +
-             ", so the curves do not tell the series from linearly correlated noise with its spectrum and "
-             "distribution.";
-    case Conclusion::undetermined:
-      break;
-  }
-  if (stationarity != nullptr && !stationarity->ok) {
-    return "undetermined: the series is " + stationarity->note +
-           "; the correlation sum and the IAAFT surrogates assume a stationary series: analyse a stationary "
-           "stretch, or the increments.";
-  }
-  if (!convergence.converged()) {
-    std::string advice;
-    switch (convergence.kind) {
-      case Kind::tooFewDimensions:
-        advice = "give more embedding dimensions";
-        break;
-      case Kind::noCommonRange:
-        advice = range != nullptr && range->noiseLnR
-                     ? "noise dominates below ln r = " + fixedText(*range->noiseLnR, 2) +
-                           ": more values or less noise would leave a wider range above it"
-                     : "more values would widen the usable range";
-        break;
-      case Kind::missingEstimate:
-      case Kind::eckmannRuelle:
-        advice = "more values would decide it";
-        break;
-      case Kind::tooHigh:
-        advice = "embedding dimensions beyond twice D would decide it";
-        break;
-      case Kind::trend:
-      case Kind::changingBelow:
-        advice = "more values, a larger --theiler than " + std::to_string(theiler) +
-                 " or a different delay would decide whether the plateau settles";
-        break;
-      case Kind::converged:
-        break;
+      return decide(Conclusion::notLowDimensional, Reason::likeLinearNoise);
     }
     // A fallback test that finds the data below the surrogates: not linear
     // noise, yet no D to give. Among them with a mean slope that hardly
     // rises with NDIM: surrogates of a nearly periodic series look as
     // low-dimensional as it does, and the test cannot tell.
-    std::string below;
     if (surrogates && surrogates->fallback && surrogates->pValue) {
-      if (surrogates->significant) {
-        below = "; " + test + ", below them, so not linear noise";
-      } else if (static_cast<double>(1) / (surrogates->count + 1) > kSignificance + 1e-12) {
-        below = "; " + test + ", a test too small to reach p <= " + fixedText(kSignificance, 2) +
-                " (that needs at least 19 surrogates)";
-      } else {
-        below = "; " + test + ", but the mean slope rises by only " + fixedText(surrogates->rise.value_or(0.0), 2) +
-                " per dimension over the usable stretch, so the surrogates look as low-dimensional as the data (as "
-                "those of a nearly periodic series do) and the test cannot tell";
-      }
+      j.fallback = surrogates->significant                     ? FallbackFinding::below
+                   : !canReachSignificance(surrogates->count) ? FallbackFinding::tooSmall
+                                                              : FallbackFinding::flatSlope;
     }
-    return "undetermined: " + withoutStop(convergenceStatement(convergence)) + noise + below + "; " + advice + ".";
+    Remedy remedy = Remedy::none;
+    switch (convergence.kind) {
+      case Kind::tooFewDimensions:
+        remedy = Remedy::moreDimensions;
+        break;
+      case Kind::noCommonRange:
+        remedy = j.noiseLnR ? Remedy::lessNoise : Remedy::widerRange;
+        break;
+      case Kind::missingEstimate:
+      case Kind::eckmannRuelle:
+        remedy = Remedy::moreValues;
+        break;
+      case Kind::tooHigh:
+        remedy = Remedy::higherDimensions;
+        break;
+      case Kind::trend:
+      case Kind::changingBelow:
+        remedy = Remedy::settlePlateau;
+        break;
+      case Kind::converged:
+        break;
+    }
+    return decide(Conclusion::undetermined, Reason::notConverged, remedy);
   }
-  const std::string value = "D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
-                            " over " + nameDims(convergence.compared) + noise;
-  if (!surrogates) {
-    return "undetermined: " + value + ", not tested against surrogates: run --surrogates 19 or more to decide it.";
-  }
-  if (!surrogates->pValue) {
-    return "undetermined: " + value + ", but the surrogate test has no value of the data to compare.";
-  }
-  return "undetermined: " + value + "; " + test + ": with " + std::to_string(surrogates->count) +
-         " surrogates the test is too small to reach p <= " + fixedText(kSignificance, 2) +
-         " (that needs at least 19): run more surrogates to decide it.";
+  if (!surrogates) return decide(Conclusion::undetermined, Reason::notTested, Remedy::runSurrogates);
+  if (!surrogates->pValue) return decide(Conclusion::undetermined, Reason::testWithoutValue);
+  if (surrogates->significant) return decide(Conclusion::lowDimensional, Reason::belowSurrogates);
+  if (adequate) return decide(Conclusion::notLowDimensional, Reason::amongSurrogates);
+  return decide(Conclusion::undetermined, Reason::testTooSmall, Remedy::moreSurrogates);
 }
 
-// The clause Cao's E2 adds to a sentence: supporting evidence, or a word
-// of caution where it speaks against the conclusion.
-std::string caoClause(const CaoResult& cao, Conclusion conclusion) {
-  if (cao.refusal) return std::string();
-  if (cao.stochastic) {
-    return conclusion == Conclusion::lowDimensional
-               ? "; yet Cao's E2 stays near 1 at every m, as for stochastic data"
-               : "; Cao's E2 stays near 1 at every m, as for stochastic data";
+// The test's numbers as a verdict states them.
+TestSummary summaryOf(const SurrogateTest& test) {
+  TestSummary t;
+  t.count = test.count;
+  t.data = test.data.value_or(0.0);
+  t.rank = test.rank;
+  t.pValue = test.pValue.value_or(1.0);
+  t.significant = test.significant;
+  for (const std::optional<double>& s : test.statistics) {
+    if (!s) continue;
+    t.lowest = t.lowest ? std::min(*t.lowest, *s) : *s;
+    t.highest = t.highest ? std::max(*t.highest, *s) : *s;
   }
-  // The E2 farthest from 1: the evidence of determinism.
+  t.fallback = test.fallback;
+  t.low = test.low;
+  t.high = test.high;
+  t.rise = test.rise;
+  return t;
+}
+
+// What Cao's E2 says, when it says anything: near 1 everywhere, or the E2
+// farthest from 1, the evidence of determinism.
+std::optional<CaoSign> caoSignOf(const CaoResult& cao) {
+  if (cao.refusal) return std::nullopt;
+  if (cao.stochastic) return CaoSign{true, 0.0, 0};
   std::optional<double> farthest;
   int at = 0;
   for (std::size_t d = 0; d < cao.e2.size(); ++d) {
@@ -532,82 +455,43 @@ std::string caoClause(const CaoResult& cao, Conclusion conclusion) {
       at = static_cast<int>(d) + 1;
     }
   }
-  if (!farthest) return std::string();
-  const std::string departs =
-      "Cao's E2 departs from 1 (" + fixedText(*farthest, 2) + " at m = " + std::to_string(at) + ")";
-  switch (conclusion) {
-    case Conclusion::lowDimensional:
-      return "; " + departs + ": determinism";
-    case Conclusion::notLowDimensional:
-      return "; though " + departs;
-    case Conclusion::undetermined:
-      break;
-  }
-  return "; " + departs + ", a sign of determinism";
-}
-
-// "the maximum-likelihood estimate 1.22 in [1.20, 1.24] over NDIM 3 to 6".
-std::string takensText(const TakensComparison& c, const ConvergenceVerdict& convergence) {
-  return "the Takens-Theiler maximum-likelihood estimate " + fixedText(c.dimension) + " in [" + fixedText(c.low) +
-         ", " + fixedText(c.high) + "] over " + nameDims(convergence.compared) + " at the top of the common range";
-}
-
-bool eckmannRuelleWithholds(const ConvergenceVerdict& convergence, const EmbeddingEvidence* evidence) {
-  return evidence != nullptr && convergence.converged() && evidence->eckmannRuelle &&
-         evidence->eckmannRuelle->standing != LimitStanding::below;
-}
-
-bool takensWithholds(const ConvergenceVerdict& convergence, const EmbeddingEvidence* evidence) {
-  return evidence != nullptr && convergence.converged() && evidence->takensComparison &&
-         evidence->takensComparison->disagrees;
+  if (!farthest) return std::nullopt;
+  return CaoSign{false, *farthest, at};
 }
 
 }  // namespace
 
-Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
-                    const StationarityCheck* stationarity, const CommonRange* range,
-                    const EmbeddingEvidence* evidence) {
-  const Conclusion c = concludeFromSlopes(convergence, surrogates, stationarity, range);
-  if (c == Conclusion::undetermined) return c;
+Judgement conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
+                   const StationarityCheck* stationarity, const CommonRange* range, int theiler,
+                   const EmbeddingEvidence* evidence) {
+  Judgement j;
+  j.convergence = convergence;
+  j.theiler = theiler;
+  if (range != nullptr) j.noiseLnR = range->noiseLnR;
+  if (surrogates && surrogates->pValue) j.test = summaryOf(*surrogates);
+  concludeFromSlopes(j, surrogates, stationarity, range);
+  if (evidence == nullptr) return j;
+  j.withEvidence = true;
+  if (evidence->takensComparison && evidence->takensComparison->disagrees) {
+    j.takensDisagreement = evidence->takensComparison;
+  }
+  const bool atLimit = evidence->eckmannRuelle && evidence->eckmannRuelle->standing != LimitStanding::below;
+  if (atLimit) j.eckmannRuelleNote = evidence->eckmannRuelle->note;
+  if (evidence->cao) j.cao = caoSignOf(*evidence->cao);
   // What rests on the converged D: at the limit N points can show it is
-  // what the length allows, not the set's dimension.
-  if (eckmannRuelleWithholds(convergence, evidence)) return Conclusion::undetermined;
-  if (c == Conclusion::lowDimensional && takensWithholds(convergence, evidence)) return Conclusion::undetermined;
-  return c;
-}
-
-std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
-                            const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
-                            const CommonRange* range, int theiler, const EmbeddingEvidence* evidence) {
-  const Conclusion base = concludeFromSlopes(convergence, surrogates, stationarity, range);
-  std::string sentence;
-  bool takensSaid = false, limitSaid = false;
-  if (base != conclusion && conclusion == Conclusion::undetermined && evidence != nullptr) {
-    const std::string value = "D = " + fixedText(*convergence.value) + " +- " + fixedText(convergence.uncertainty) +
-                              " over " + nameDims(convergence.compared);
-    if (eckmannRuelleWithholds(convergence, evidence)) {
-      sentence = "undetermined: " + value + ", but " + evidence->eckmannRuelle->note +
-                 ": so many points cannot show a larger dimension, so the value may be the limit itself";
-      limitSaid = true;
-    } else {
-      sentence = "undetermined: " + value + " from the slopes, but " +
-                 takensText(*evidence->takensComparison, convergence) +
-                 " disagrees with it beyond both uncertainties, so the range is no clean scaling region";
-      takensSaid = true;
-    }
-  } else {
-    sentence = slopesSentence(conclusion, convergence, surrogates, stationarity, range, theiler);
-    if (evidence == nullptr) return sentence;
-    if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+  // what the length allows, not the set's dimension; and a low dimension
+  // the maximum-likelihood estimate contradicts is no clean scaling region.
+  if (j.conclusion == Conclusion::undetermined || !convergence.converged()) return j;
+  if (atLimit) {
+    j.conclusion = Conclusion::undetermined;
+    j.reason = Reason::atEckmannRuelleLimit;
+    j.remedy = Remedy::moreValues;
+  } else if (j.conclusion == Conclusion::lowDimensional && j.takensDisagreement) {
+    j.conclusion = Conclusion::undetermined;
+    j.reason = Reason::takensDisagrees;
+    j.remedy = Remedy::none;
   }
-  if (!takensSaid && evidence->takensComparison && evidence->takensComparison->disagrees) {
-    sentence += "; " + takensText(*evidence->takensComparison, convergence) + " disagrees with the slopes' D";
-  }
-  if (!limitSaid && evidence->eckmannRuelle && evidence->eckmannRuelle->standing != LimitStanding::below) {
-    sentence += "; " + evidence->eckmannRuelle->note;
-  }
-  if (evidence->cao) sentence += caoClause(*evidence->cao, conclusion);
-  return sentence + ".";
+  return j;
 }
 
 }  // namespace corrsum::report

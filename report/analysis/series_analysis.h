@@ -18,6 +18,7 @@
 #include "report/analysis/embedding_evidence.h"
 #include "report/analysis/series_checks.h"
 #include "report/analysis/series_curves.h"
+#include "report/analysis/verdict.h"
 #include "report/outcome.h"
 
 namespace corrsum::report {
@@ -25,8 +26,6 @@ namespace corrsum::report {
 /// 19 surrogates: the data's value below all of them happens by chance
 /// with probability 1 / 20, a one-sided test at 5 %.
 inline constexpr int kDefaultSurrogates = 19;
-/// The level of the surrogate test; p <= 0.05 needs at least 19 surrogates.
-inline constexpr double kSignificance = 0.05;
 /// Segments for the statistical error: four pieces of N / 4.
 inline constexpr int kSegments = 4;
 /// Values of the surrogates one round of the test holds at once (256 MiB
@@ -137,12 +136,6 @@ struct SurrogateTest {
 /// statistics (see SurrogateTest); a missing data value leaves them unset.
 void rankSurrogates(SurrogateTest& test);
 
-/// What the data can tell.
-enum class Conclusion { lowDimensional, notLowDimensional, undetermined };
-
-/// "low_dimensional", "not_low_dimensional" or "undetermined".
-std::string conclusionName(Conclusion conclusion);
-
 struct SeriesAnalysis {
   long long length = 0;
   int delay = 1;
@@ -162,12 +155,12 @@ struct SeriesAnalysis {
   /// The delay's choice, Cao's E1 and E2, the Takens-Theiler estimates and
   /// the Eckmann-Ruelle check (see embedding_evidence.h).
   EmbeddingEvidence evidence;
+  /// The conclusion, why, and what would decide it when the data cannot
+  /// (verdictText puts it in words).
+  Judgement judgement;
+  /// judgement.conclusion, and whether it is lowDimensional.
   Conclusion conclusion = Conclusion::undetermined;
-  /// conclusion == lowDimensional.
   bool lowDimensional = false;
-  /// One sentence: the conclusion, why, and what would decide it when the
-  /// data cannot.
-  std::string verdict;
 };
 
 /// The statistic of the surrogate test for one set of curves (see
@@ -213,7 +206,9 @@ std::int64_t pairsToCount(long long length, const SeriesOptions& options);
 SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions& options, CurveCounter& engine,
                              CountProgress* progress = nullptr, AnalysisStage* stage = nullptr);
 
-/// The conclusion from what the analysis found (see README): stationarity
+/// The conclusion from what the analysis found (see README), with the
+/// finding that decided it (Judgement::reason), the numbers a verdict
+/// states and what would decide it (Judgement::remedy): stationarity
 /// first (a drifting series is undetermined), then slopes that rise with
 /// NDIM at every scale (not low-dimensional), then convergence, then the
 /// surrogate test (low-dimensional only at p <= kSignificance, which needs
@@ -232,22 +227,10 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
 /// (EmbeddingEvidence::eckmannRuelle not below) makes any such conclusion
 /// undetermined, and a low-dimensional one becomes undetermined where the
 /// Takens-Theiler estimate disagrees with D (TakensComparison::disagrees).
-/// Cao's E2 never changes it.
-Conclusion conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
-                    const StationarityCheck* stationarity, const CommonRange* range,
-                    const EmbeddingEvidence* evidence = nullptr);
-
-/// The verdict in words for `conclusion`: "low-dimensional: ...", "not
-/// low-dimensional: ..." or "undetermined: ...", saying what would decide
-/// it when the data cannot. With `evidence`: a conclusion that the evidence
-/// withheld says why (the Eckmann-Ruelle limit with the points that would
-/// put D clear of it; the two estimates that disagree), and the sentence
-/// gains, before its stop, a disagreement of the estimates, a D near the
-/// limit and what Cao's E2 says ("; Cao's E2 stays near 1 at every m, as
-/// for stochastic data", "; Cao's E2 departs from 1 (0.01 at m = 1):
-/// determinism").
-std::string verdictSentence(Conclusion conclusion, const ConvergenceVerdict& convergence,
-                            const std::optional<SurrogateTest>& surrogates, const StationarityCheck* stationarity,
-                            const CommonRange* range, int theiler, const EmbeddingEvidence* evidence = nullptr);
+/// Cao's E2 never changes it. `theiler` is the window the curves left out,
+/// which an undetermined plateau may advise to widen.
+Judgement conclude(const ConvergenceVerdict& convergence, const std::optional<SurrogateTest>& surrogates,
+                   const StationarityCheck* stationarity, const CommonRange* range, int theiler,
+                   const EmbeddingEvidence* evidence = nullptr);
 
 }  // namespace corrsum::report

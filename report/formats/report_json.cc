@@ -110,9 +110,9 @@ std::string formatReportJson(const ReportContent& c, const JsonOptions& options)
   j["converged"] = v.converged();
   j["D"] = v.converged() ? json(*v.value) : json(nullptr);
   j["uncertainty"] = v.converged() ? json(v.uncertainty) : json(nullptr);
-  j["conclusion"] = conclusionName(c.conclusion);
-  j["low_dimensional"] = c.lowDimensional;
-  j["verdict"] = c.verdict;
+  j["conclusion"] = conclusionName(c.judgement.conclusion);
+  j["low_dimensional"] = c.judgement.lowDimensional();
+  j["verdict"] = verdictText(c.judgement, c.names);
   j["noise_ln_r"] = c.range != nullptr ? orNull(c.range->noiseLnR) : json(nullptr);
   j["range_ln_r"] = c.range != nullptr && c.range->low ? json::array({*c.range->low, *c.range->high}) : json(nullptr);
   j["stationarity"] = c.stationarity != nullptr
@@ -169,8 +169,8 @@ std::string formatReportJson(const ReportContent& c, const JsonOptions& options)
   return j.dump() + "\n";
 }
 
-std::string reportJson(const SeriesAnalysis& analysis, const JsonOptions& options) {
-  return formatReportJson(seriesReportContent(analysis, std::string()), options);
+std::string reportJson(const SeriesAnalysis& analysis, const JsonOptions& options, const OptionNames& names) {
+  return formatReportJson(seriesReportContent(analysis, std::string(), names), options);
 }
 
 }  // namespace corrsum::report

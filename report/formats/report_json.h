@@ -37,7 +37,9 @@ struct JsonOptions {
 std::string formatReportJson(const ReportContent& content, const JsonOptions& options = {});
 
 /// The JSON of a whole series analysis, exactly as corrsum-report --series
-/// --json prints it for the same analysis.
-std::string reportJson(const SeriesAnalysis& analysis, const JsonOptions& options = {});
+/// --json prints it for the same analysis; `names` name the options its
+/// verdict may advise.
+std::string reportJson(const SeriesAnalysis& analysis, const JsonOptions& options = {},
+                       const OptionNames& names = kCommandLineNames);
 
 }  // namespace corrsum::report

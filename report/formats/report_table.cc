@@ -24,15 +24,14 @@ std::string dimensionNote(const CurveAnalysis& curve) {
   return note;
 }
 
-ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title) {
+ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title, const OptionNames& names) {
   ReportContent content;
   content.title = std::move(title);
   content.curves = analysis.curves;
   content.convergence = &analysis.convergence;
   content.surrogates = &analysis.surrogates;
-  content.lowDimensional = analysis.lowDimensional;
-  content.conclusion = analysis.conclusion;
-  content.verdict = analysis.verdict;
+  content.judgement = analysis.judgement;
+  content.names = names;
   content.range = &analysis.range;
   content.stationarity = &analysis.stationarity;
   content.length = analysis.length;
@@ -135,7 +134,7 @@ std::string formatReportTable(const ReportContent& c) {
   } else {
     out += "surrogates: none\n";
   }
-  out += "verdict: " + c.verdict + "\n";
+  out += "verdict: " + verdictText(c.judgement, c.names) + "\n";
   return out;
 }
 

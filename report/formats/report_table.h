@@ -12,6 +12,10 @@
 
 namespace corrsum::report {
 
+/// corrsum-report's options, as its verdicts advise them ("run --surrogates
+/// 19 or more"); another front end puts its own names in ReportContent.
+inline constexpr OptionNames kCommandLineNames{"--theiler", "--surrogates "};
+
 /// Everything a report states, in either mode. `curves` in increasing NDIM;
 /// `files` holds each curve's file in curve-file mode (empty in series mode).
 struct ReportContent {
@@ -20,9 +24,9 @@ struct ReportContent {
   std::span<const std::string> files;
   const ConvergenceVerdict* convergence = nullptr;
   const std::optional<SurrogateTest>* surrogates = nullptr;
-  bool lowDimensional = false;
-  Conclusion conclusion = Conclusion::undetermined;
-  std::string verdict;
+  /// The conclusion with its reasons, rendered as the verdict with `names`.
+  Judgement judgement;
+  OptionNames names = kCommandLineNames;
   /// The noise scale and common range, and the stationarity check (series
   /// mode), or null.
   const CommonRange* range = nullptr;
@@ -40,8 +44,10 @@ struct ReportContent {
   const EmbeddingEvidence* evidence = nullptr;
 };
 
-/// The content of a series analysis's report under `title`.
-ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title);
+/// The content of a series analysis's report under `title`, its verdict
+/// naming the options by `names`.
+ReportContent seriesReportContent(const SeriesAnalysis& analysis, std::string title,
+                                  const OptionNames& names = kCommandLineNames);
 
 /// The note of one dimension in words: why it has no region, or the
 /// makeup of its uncertainty and whether its local slopes drift.
