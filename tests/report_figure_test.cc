@@ -1,6 +1,7 @@
 // The figures: tick choice, colours, the texts they carry and where, and
 // the files as the renderers of SVG, PNG and PDF read them.
-#include "report/formats/figure.h"
+#include "report/formats/curves_figure.h"
+#include "report/formats/space_time_figure.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
