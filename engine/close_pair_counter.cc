@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/close_plan.h"
 #include "engine/distance_cells.h"
+#include "engine/kernel_choice.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/pair_counter.h"
 #include "engine/worker_threads.h"
 
@@ -25,8 +29,6 @@ constexpr double kSideMargin = 1.0 + 0x1p-20;
 // the box quotient stays below 2^22, where the margin above holds.
 constexpr std::int64_t kBoxesPerVector = 4;
 constexpr std::int64_t kBoxesAlongAxis = std::int64_t{1} << 22;
-// Candidates compared in one sweep of the look-up, on the stack.
-constexpr int kCandidateBlock = 256;
 
 // One distinct (m, Rat) of the count, as at the fast counter.
 struct CloseLevel {
@@ -48,18 +50,17 @@ struct GridShape {
   std::int64_t ny = 1;
 };
 
-// One grid: its vectors by box (row-major, coordinate 0 along a row), and
-// the levels [firstLevel, endLevel) it counts.
+// One grid: its vectors by box (row-major, coordinate 0 along a row), as
+// the kernels read them (see CloseGridPlan), and the levels [firstLevel,
+// endLevel) it counts.
 struct Grid {
   GridShape shape;
   int firstLevel = 0;
   int endLevel = 0;
   int stride = 0;                       // components kept per vector
   std::vector<std::int64_t> boxStart;   // nx * ny + 1
-  std::vector<std::int32_t> index;      // the vector at each position
-  std::vector<float> axis0;             // its first coordinate
-  std::vector<float> axis1;             // its second (two-axis grids)
-  std::vector<float> coords;            // its `stride` components, position-major
+  std::vector<std::int32_t> index;      // the vector at each position, padded
+  std::vector<double> coords;           // its `stride` components, component-major, padded
 };
 
 struct Chunk {
@@ -264,88 +265,28 @@ namespace {
 // cells up to a level's bound are ever touched), and what it checked.
 struct CloseTables {
   std::vector<std::int64_t> cells;
-  std::int64_t candidates = 0;
-  std::int64_t close = 0;
+  CloseTally tally;
 };
 
 // What the counting threads share, read-only but for the chunk counter.
 struct ClosePlan {
   const Grid* grids = nullptr;
-  const CloseLevel* levels = nullptr;
+  const CloseGridPlan* gridPlans = nullptr;
   const Chunk* chunks = nullptr;
   int chunkCount = 0;
   std::atomic<int>* nextChunk = nullptr;
-  double r2 = 0.0;
-  std::int64_t theiler = 0;
   PassProgress* progress = nullptr;
+  KernelEntry kernel{};
 
   bool cancelled() const { return progress != nullptr && progress->cancel.load(std::memory_order_relaxed); }
 };
 
-// Compares the reference at position p with candidates [first, end) of its
-// grid: the grid's coordinates for all of them at once (a loop the
-// compiler vectorises; lanes are separate pairs, each rounded as alone),
-// then the rest of the sum and the binning for those closer than r2 and
-// outside the Theiler window.
-template <int kAxes>
-void compareRun(const ClosePlan& plan, const Grid& grid, std::int64_t p, std::int64_t first, std::int64_t end,
-                CloseTables& tables) {
-  const double r2 = plan.r2;
-  const std::int64_t theiler = plan.theiler;
-  const std::int64_t i = grid.index[static_cast<std::size_t>(p)];
-  const double xi0 = grid.axis0[static_cast<std::size_t>(p)];
-  const double xi1 = kAxes == 2 ? static_cast<double>(grid.axis1[static_cast<std::size_t>(p)]) : 0.0;
-  const float* axis0 = grid.axis0.data();
-  const float* axis1 = grid.axis1.data();
-  const std::int32_t* index = grid.index.data();
-  const float* reference = grid.coords.data() + p * grid.stride;
-  const CloseLevel* levels = plan.levels;
-  double sums[kCandidateBlock];
-  std::int32_t kept[kCandidateBlock];
-  tables.candidates += end - first;
-  for (std::int64_t c0 = first; c0 < end; c0 += kCandidateBlock) {
-    const int width = static_cast<int>(std::min<std::int64_t>(kCandidateBlock, end - c0));
-    for (int l = 0; l < width; ++l) {
-      const double d0 = static_cast<double>(axis0[c0 + l]) - xi0;
-      double s = d0 * d0;
-      if constexpr (kAxes == 2) {
-        const double d1 = static_cast<double>(axis1[c0 + l]) - xi1;
-        s = d1 * d1 + s;
-      }
-      sums[l] = s;
-    }
-    int keptCount = 0;
-    for (int l = 0; l < width; ++l) {
-      const std::int64_t lag = index[c0 + l] - i;
-      kept[keptCount] = l;
-      keptCount += (sums[l] < r2) & (lag > theiler || lag < -theiler);
-    }
-    tables.close += keptCount;
-    for (int q = 0; q < keptCount; ++q) {
-      const int l = kept[q];
-      const std::int64_t c = c0 + l;
-      const std::int64_t top = std::max<std::int64_t>(i, index[c]);
-      const float* partner = grid.coords.data() + c * grid.stride;
-      double s = sums[l];
-      std::int32_t k = kAxes;
-      for (int g = grid.firstLevel; g < grid.endLevel; ++g) {
-        const CloseLevel& level = levels[g];
-        if (level.last < top) break;
-        for (; k < level.m; ++k) {
-          const double d = static_cast<double>(partner[k]) - static_cast<double>(reference[k]);
-          s = d * d + s;
-        }
-        if (!(s < r2)) break;
-        ++tables.cells[static_cast<std::size_t>(g) * kDistanceCells +
-                       static_cast<std::size_t>(cellOfScaled(s * level.rat))];
-      }
-    }
-  }
-}
-
-template <int kAxes>
+// Each reference of the chunk against the rest of its box and the boxes
+// after it (see Runs), by the kernel.
 bool countChunk(const ClosePlan& plan, const Chunk& chunk, CloseTables& tables) {
   const Grid& grid = plan.grids[chunk.grid];
+  const CloseGridPlan& gridPlan = plan.gridPlans[chunk.grid];
+  std::int64_t* cells = tables.cells.data() + static_cast<std::size_t>(grid.firstLevel) * kCloseCellStride;
   const std::int64_t* boxStart = grid.boxStart.data();
   const std::int64_t boxes = grid.shape.nx * grid.shape.ny;
   std::int64_t box = std::upper_bound(boxStart, boxStart + boxes + 1, chunk.first) - boxStart - 1;
@@ -353,8 +294,9 @@ bool countChunk(const ClosePlan& plan, const Chunk& chunk, CloseTables& tables) 
     if (plan.cancelled()) return false;
     while (boxStart[box + 1] <= p) ++box;
     const Runs runs = runsOf(grid.shape, boxStart, box);
-    compareRun<kAxes>(plan, grid, p, p + 1, runs.firstEnd, tables);
-    if (runs.secondEnd > runs.secondFirst) compareRun<kAxes>(plan, grid, p, runs.secondFirst, runs.secondEnd, tables);
+    plan.kernel.closeRun(gridPlan, p, p + 1, runs.firstEnd, cells, tables.tally);
+    if (runs.secondEnd > runs.secondFirst)
+      plan.kernel.closeRun(gridPlan, p, runs.secondFirst, runs.secondEnd, cells, tables.tally);
   }
   return true;
 }
@@ -364,9 +306,7 @@ void countChunks(const ClosePlan& plan, CloseTables& tables) {
     const int c = plan.nextChunk->fetch_add(1, std::memory_order_relaxed);
     if (c >= plan.chunkCount) return;
     const Chunk& chunk = plan.chunks[c];
-    const bool done = plan.grids[chunk.grid].shape.axes == 2 ? countChunk<2>(plan, chunk, tables)
-                                                               : countChunk<1>(plan, chunk, tables);
-    if (!done) return;
+    if (!countChunk(plan, chunk, tables)) return;
     if (plan.progress != nullptr) plan.progress->done.fetch_add(chunk.candidates, std::memory_order_relaxed);
   }
 }
@@ -378,6 +318,8 @@ struct ClosePairCounter::Workspace {
   std::vector<int> jobLevel;
   std::vector<int> sortedOf;
   std::vector<Grid> grids;
+  std::vector<CloseLevelPlan> levelPlans;
+  std::vector<CloseGridPlan> gridPlans;
   std::vector<std::int64_t> boxOfVector;
   std::vector<Chunk> chunks;
   std::vector<CloseTables> tables;
@@ -406,10 +348,9 @@ void ClosePairCounter::Workspace::buildGrid(const Series& series, std::int32_t t
   }
   for (std::size_t b = 1; b < grid.boxStart.size(); ++b) grid.boxStart[b] += grid.boxStart[b - 1];
   const auto placed = static_cast<std::size_t>(grid.boxStart.back());
-  grid.index.resize(placed);
-  grid.axis0.resize(placed);
-  grid.axis1.resize(shape.axes == 2 ? placed : 0);
-  grid.coords.resize(placed * static_cast<std::size_t>(grid.stride));
+  const auto padded = placed + static_cast<std::size_t>(kClosePadding);
+  grid.index.assign(padded, 0);
+  grid.coords.assign(padded * static_cast<std::size_t>(grid.stride), 0.0);
   // Positions are handed out box by box in increasing j; the starts are
   // moved along as they go and restored after.
   std::vector<std::int64_t>& next = grid.boxStart;
@@ -419,12 +360,9 @@ void ClosePairCounter::Workspace::buildGrid(const Series& series, std::int32_t t
     if (box < 0) continue;
     const auto p = static_cast<std::size_t>(next[static_cast<std::size_t>(box)]++);
     grid.index[p] = static_cast<std::int32_t>(j);
-    grid.axis0[p] = series.at(j);
-    if (shape.axes == 2) grid.axis1[p] = series.at(j + t);
-    float* component = grid.coords.data() + p * static_cast<std::size_t>(grid.stride);
     for (std::int32_t k = 0; k < grid.stride; ++k) {
       const std::int64_t at = j + static_cast<std::int64_t>(k) * t;
-      component[k] = at <= n ? series.at(at) : 0.0f;
+      grid.coords[static_cast<std::size_t>(k) * padded + p] = at <= n ? series.at(at) : 0.0;
     }
   }
   for (std::size_t b = next.size() - 1; b > 0; --b) next[b] = next[b - 1];
@@ -513,21 +451,37 @@ CloseCountEnd ClosePairCounter::countCells(const Series& series, std::int32_t t,
     const int threadCount = static_cast<int>(std::clamp<std::size_t>(ws.chunks.size(), 1, static_cast<std::size_t>(threads_)));
     ws.tables.resize(static_cast<std::size_t>(threadCount));
     for (CloseTables& table : ws.tables) {
-      table.cells.assign(ws.levels.size() * static_cast<std::size_t>(kDistanceCells), 0);
-      table.candidates = 0;
-      table.close = 0;
+      table.cells.assign(ws.levels.size() * static_cast<std::size_t>(kCloseCellStride), 0);
+      table.tally = {};
+    }
+    // The grids as the kernel reads them, with their levels.
+    ws.levelPlans.clear();
+    for (const CloseLevel& level : ws.levels) ws.levelPlans.push_back({level.m, level.rat, level.last});
+    ws.gridPlans.clear();
+    for (const Grid& grid : ws.grids) {
+      CloseGridPlan gridPlan;
+      gridPlan.coords = grid.coords.data();
+      gridPlan.stride = static_cast<std::int64_t>(grid.index.size());
+      gridPlan.index = grid.index.data();
+      gridPlan.axes = grid.shape.axes;
+      gridPlan.levels = ws.levelPlans.data() + grid.firstLevel;
+      gridPlan.levelCount = grid.endLevel - grid.firstLevel;
+      gridPlan.r2 = r2;
+      gridPlan.theiler = std::max<std::int64_t>(theiler, 0);
+      ws.gridPlans.push_back(gridPlan);
     }
 
     std::atomic<int> nextChunk{0};
     ClosePlan plan;
     plan.grids = ws.grids.data();
-    plan.levels = ws.levels.data();
+    plan.gridPlans = ws.gridPlans.data();
     plan.chunks = ws.chunks.data();
     plan.chunkCount = static_cast<int>(ws.chunks.size());
     plan.nextChunk = &nextChunk;
-    plan.r2 = r2;
-    plan.theiler = std::max<std::int64_t>(theiler, 0);
     plan.progress = progress;
+    // The kernel the process counts all pairs with: the same operations
+    // in every kernel, so the choice changes only the speed.
+    plan.kernel = kernelFor(kernelChoiceForSetting(std::getenv(kKernelVariable)).set);
     ws.countOnThreads(plan, threadCount);
     if (plan.cancelled()) return CloseCountEnd::cancelled;
 
@@ -540,11 +494,11 @@ CloseCountEnd ClosePairCounter::countCells(const Series& series, std::int32_t t,
       std::int64_t* out = cells.data() + cellCountsSize(j);
       for (const CloseTables& table : ws.tables)
         for (std::size_t cell = 0; cell < static_cast<std::size_t>(kDistanceCells); ++cell)
-          out[cell] += table.cells[g * kDistanceCells + cell];
+          out[cell] += table.cells[g * kCloseCellStride + cell];
     }
     for (const CloseTables& table : ws.tables) {
-      ws.lastCandidates += table.candidates;
-      ws.lastClose += table.close;
+      ws.lastCandidates += table.tally.candidates;
+      ws.lastClose += table.tally.close;
     }
     return CloseCountEnd::complete;
   } catch (const std::bad_alloc&) {

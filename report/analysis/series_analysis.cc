@@ -83,8 +83,16 @@ std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, 
       sum += (lnCAt(*found, hi) - lnCAt(*found, lo)) / (hi - lo);
       continue;
     }
-    // No pair as close as lo: C(lo) is below one pair, so the mean slope
-    // from lo up to where C reaches 0.5 is at least this.
+    // No pair as close as lo: C(lo) is below half a pair, so the mean
+    // slope from lo up to any higher scale is at least this. It is read at
+    // the test's reach, just above hi, which a count up to beyond the
+    // stretch holds; a curve without a pair even there is read up to where
+    // C reaches 0.5.
+    const double reach = hi + std::log(kSparseReach);
+    if (!p.empty() && p.front().lnR <= reach) {
+      sum += (lnCAt(*found, reach) - lnCAt(*found, lo)) / (reach - lo);
+      continue;
+    }
     double top = hi;
     for (const CurvePoint& q : p) {
       if (q.lnC <= std::log(0.5)) top = std::max(top, q.lnR);
@@ -170,12 +178,16 @@ SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& opti
 namespace {
 
 // Whether the statistic of `curves` over [lo, hi] reads only rows that a
-// count up to beyond hi holds: every curve has a pair as close as lo (else
-// the statistic reads on up to where C reaches 0.5) and a row above hi
-// (the one lnCAt interpolates towards).
+// count up to beyond hi holds: every curve has a pair as close as lo and a
+// row above hi, or, without a pair that close, a pair as close as the
+// test's reach and a row above it (the rows lnCAt interpolates towards);
+// else the statistic reads on up to where C reaches 0.5.
 bool statisticWithinCounted(std::span<const CurveAnalysis> curves, double lo, double hi) {
+  const double reach = hi + std::log(kSparseReach);
   for (const CurveAnalysis& c : curves) {
-    if (c.points.empty() || c.points.front().lnR > lo || !(c.points.back().lnR > hi)) return false;
+    if (c.points.empty()) return false;
+    const double read = c.points.front().lnR <= lo ? hi : reach;
+    if (c.points.front().lnR > read || !(c.points.back().lnR > read)) return false;
   }
   return true;
 }

@@ -94,6 +94,14 @@ struct SeriesOptions {
 /// it (the rows lie a few hundredths of ln r apart there) is counted too.
 inline constexpr double kRestrictedScaleMargin = 1.25;
 
+/// Where a curve without a pair as close as the test's stretch is read:
+/// at kSparseReach times the stretch's top scale, inside what a count up
+/// to kRestrictedScaleMargin times that scale holds (with a row or more
+/// to spare), so that the surrogates of a low-dimensional series, sparse
+/// at the bottom of its range, need not be counted at every scale.
+inline constexpr double kSparseReach = 1.15;
+static_assert(kSparseReach > 1.0 && kSparseReach < kRestrictedScaleMargin);
+
 /// The surrogate test. The statistic is the mean over the compared (top)
 /// dimensions of the slope of ln C across the data's common range [lo, hi]
 /// of ln r, (ln C(hi) - ln C(lo)) / (hi - lo), formed the same way for the
@@ -101,8 +109,11 @@ inline constexpr double kRestrictedScaleMargin = 1.25;
 /// range exists: ln C is interpolated between a curve's points. A curve
 /// with no pair as close as lo (the sparse bottom of a surrogate in a high
 /// dimension) gets the lower bound of its mean slope from lo, where C is
-/// below half a pair, up to where C reaches 0.5 (or hi, when higher),
-/// rather than no value. One-sided: the data's rank among the K + 1
+/// below half a pair, up to the test's reach hi + ln kSparseReach, or, when
+/// it has no pair as close as that either, up to where C reaches 0.5 (or
+/// hi, when higher), rather than no value: its true mean slope over [lo,
+/// hi] is unbounded, so any such bound ranks it fairly and the data never
+/// gains from it. One-sided: the data's rank among the K + 1
 /// values counts the surrogates at or below it, rank = 1 + that count, and
 /// p = rank / (K + 1); significant when p <= kSignificance. With D = 1.2
 /// against 19 surrogates all above: rank 1, p = 0.05, significant; against
