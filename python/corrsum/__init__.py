@@ -84,6 +84,23 @@ Analysis = _corrsum.Analysis
 _SEED = (0, 2**64 - 1)
 
 
+def _is_pandas(x) -> bool:
+    """Whether x is a pandas object, without importing pandas (an optional
+    dependency)."""
+    return type(x).__module__.split(".")[0] == "pandas" and hasattr(x, "to_numpy")
+
+
+def _label(labels, i: int) -> str:
+    """ " (label 2024-01-03)" for value i of a pandas Series whose index is
+    not its positions; "" otherwise."""
+    if labels is None or len(labels) <= i:
+        return ""
+    label = labels[i]
+    if isinstance(label, numbers.Integral) and int(label) == i:
+        return ""
+    return f" (label {label})"
+
+
 def _series(x) -> np.ndarray:
     """The series as a contiguous float32 array, or the reason it is none.
 
@@ -93,6 +110,16 @@ def _series(x) -> np.ndarray:
     is checked in place, without a float64 copy."""
     if isinstance(x, (str, bytes)):
         raise TypeError("the series must be a 1-D array of numbers, not a string")
+    labels = None
+    if _is_pandas(x):
+        # A pandas Series (or a column of a DataFrame): its values with
+        # pandas' missing values (pd.NA of the nullable dtypes) as NaN, and
+        # its index to name a bad value by its label too.
+        labels = getattr(x, "index", None)
+        try:
+            x = x.to_numpy(dtype=np.float64, na_value=np.nan)
+        except (TypeError, ValueError) as error:
+            raise TypeError(f"the series must be numbers: {error}") from None
     try:
         values = np.asarray(x)
     except MemoryError:
@@ -118,7 +145,7 @@ def _series(x) -> np.ndarray:
     bad = np.flatnonzero(~np.isfinite(values))
     if bad.size:
         i = int(bad[0])
-        raise ValueError(f"value {i} of the series is {values[i]}: every value must be finite")
+        raise ValueError(f"value {i}{_label(labels, i)} of the series is {values[i]}: every value must be finite")
     if values.dtype != np.float32:
         big = np.flatnonzero(np.abs(values) > _FLOAT32_MAX)
         if big.size:
@@ -148,9 +175,10 @@ def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
     """The correlation curves of a series: the rows corrsum writes for it.
 
     Arguments:
-        x: the series, a 1-D array-like of finite real numbers (taken to
-            float32, as the programs read series files); at most
-            2147483646 values.
+        x: the series of finite real numbers: a list, a 1-D numpy array
+            of any real dtype (a memory-mapped one too) or a pandas Series;
+            taken to float32, as the programs read series files; at most
+            2147483646 values. A NaN is refused with its position.
         dims: an embedding dimension or a list of distinct ones, each 1 to
             50.
         delay: the delay T in samples, 1 to 500, or "auto" to choose it
@@ -195,8 +223,11 @@ def analyse(x, delay, dims, surrogates=_DEFAULTS["surrogates"], seed=_DEFAULTS["
     --json`` prints for the same values and options.
 
     Arguments:
-        x: the series, a 1-D array-like of finite real numbers (taken to
-            float32); at most 2147483646 values.
+        x: the series of finite real numbers: a list, a 1-D numpy array
+            of any real dtype (a memory-mapped one too) or a pandas Series
+            (pd.NA counts as missing); taken to float32; at most 2147483646
+            values. A NaN is refused with its position (and a Series' index
+            label).
         delay: the delay T in samples, 1 to 500, or "auto" to choose it
             from the series (the result's ``delay_choice`` says how).
         dims: an embedding dimension or a list of distinct ones, each 1 to
