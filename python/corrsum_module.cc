@@ -551,7 +551,9 @@ options, to_json() its very text. result["D"] reads to_dict()["D"].)")
             if (!figure.error.empty()) throw std::runtime_error("the figure could not be drawn: " + figure.error);
             return py::bytes(figure.bytes);
           },
-          py::arg("format") = "svg", "The report's figure as corrsum-report --plot draws it: the file's bytes.")
+          py::arg("format") = "svg",
+          "The report's figure as corrsum-report --plot draws it, as the bytes of an SVG, PNG or PDF file; the "
+          "surrogates' local slopes reach as far as the test counted them (--plot counts them at every scale).")
       .def("__repr__", &briefOf)
       .def("_repr_html_", [](const AnalysisResult& r) {
         std::string html = "<div><pre>" + escapeHtml(report::formatReportTable(r.content())) + "</pre>";
