@@ -21,7 +21,7 @@ void WholeSeriesAnalysis(benchmark::State& state) {
   const std::vector<float> series = testing::henonX(20000);
   SeriesOptions options;
   options.delay = 1;
-  for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+  options.dims = Dimensions::between(1, 10);
   options.surrogates = static_cast<int>(state.range(0));
   CurveCounter engine;
   for (auto _ : state) {
@@ -42,7 +42,7 @@ void LongRecordAnalysis(benchmark::State& state) {
   const std::vector<float> series = state.range(0) == 0 ? testing::henonX(length) : testing::whiteNoise(length);
   SeriesOptions options;
   options.delay = 1;
-  for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+  options.dims = Dimensions::between(1, 10);
   if (state.range(2) > 0) options.maxScale = static_cast<double>(state.range(2)) / 1000.0;
   CurveCounter engine;
   SeriesAnalysis a;

@@ -92,7 +92,7 @@ std::optional<double> measurePairRate(CurveCounter& engine, std::span<const floa
   const std::size_t take = std::min<std::size_t>(values.size(),
                                                  static_cast<std::size_t>(std::sqrt(2.0 * kCalibrationPairs)));
   const std::int64_t pairs = pairsOfPass(static_cast<std::int64_t>(take), options.delay, options.dims);
-  const int largest = *std::max_element(options.dims.begin(), options.dims.end());
+  const int largest = options.dims.largest();
   if (pairs <= 0 || lastPairedVector(static_cast<std::int32_t>(take), largest, options.delay) < 2) {
     return std::nullopt;
   }

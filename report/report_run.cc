@@ -46,43 +46,6 @@ bool writeFigure(const std::string& path, const RenderedFigure& figure, bool for
   return !failure;
 }
 
-// The figure of what a report states: the data's curves with their scales
-// and the verdict, and with surrogates their local slopes where the slope
-// window holds enough pairs, as for the data (the sparse bottom of a
-// surrogate's curve says nothing).
-PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options) {
-  PlotInput plot;
-  plot.title = content.title;
-  for (const CurveAnalysis& c : content.curves) plot.curves.push_back(PlotCurve{c.ndim, c.points, c.slopes, c.estimate});
-  if (content.surrogates != nullptr && *content.surrogates) {
-    for (const std::vector<CurveAnalysis>& surrogate : (*content.surrogates)->curves) {
-      for (const CurveAnalysis& c : surrogate) {
-        plot.surrogateSlopes.push_back(PlotSlopes{c.ndim, c.points, slopesWithEnoughPairs(c, options)});
-      }
-    }
-  }
-  if (content.convergence->converged()) plot.convergedValue = content.convergence->value;
-  if (content.range != nullptr) {
-    plot.noiseLnR = content.range->noiseLnR;
-    if (content.range->low && content.range->high) plot.commonRange = LnRRange{*content.range->low, *content.range->high};
-    plot.theilerWindow = content.theiler;
-  }
-  plot.conclusion = content.verdict;
-  if (content.evidence != nullptr) {
-    const EmbeddingEvidence& e = *content.evidence;
-    if (e.delayChoice) {
-      plot.delayInformation = e.delayChoice->information;
-      plot.chosenDelay = e.delayChoice->delay;
-    }
-    if (e.cao && !e.cao->refusal) {
-      plot.caoE1 = e.cao->e1;
-      plot.caoE2 = e.cao->e2;
-      plot.caoDimension = e.cao->dimension;
-    }
-  }
-  return plot;
-}
-
 // What both modes end with: the table or the JSON, then the figure.
 int printAndDraw(const ReportArguments& arguments, const ReportContent& content, bool writesFigure, std::string& out,
                  std::string& err) {
@@ -122,7 +85,7 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
     return kExitBadInput;
   }
   const int theiler = check.theiler;
-  const int largest = arguments.dims.back();
+  const int largest = arguments.dimensions.largest();
   options.theiler = theiler;
   options.takeSurrogates = shared.takeSurrogates;
   const std::unique_ptr<CurveCounter> engine =

@@ -103,7 +103,7 @@ TEST(ReportSeriesAnalysis, TheStatisticOfASparseCurveIsReadAtTheReach) {
 TEST(ReportSeriesAnalysis, TheSurrogatesAreTheSeedsAndIndicesWhateverTheThreads) {
   const std::vector<float> series = testing::henonX(2000);
   SeriesOptions options;
-  options.dims = {1, 2, 3, 4};
+  options.dims = Dimensions::between(1, 4);
   options.surrogates = 5;
   options.seed = 9;
   // The test counts surrogate k of the seed, asked for in order.
@@ -289,7 +289,7 @@ TEST(ReportSeriesAnalysis, RestrictedCountsGiveTheWholeCountsNumbers) {
   for (const Case& c : cases) {
     SeriesOptions options;
     options.delay = c.delay;
-    options.dims = {1, 2, 3, 4, 5, 6};
+    options.dims = Dimensions::between(1, 6);
     options.surrogates = 3;
     options.seed = 7;
     CurveCounter engine(2);

@@ -20,12 +20,6 @@ std::string shortText(float value) {
   return buffer;
 }
 
-std::vector<int> sortedDims(std::vector<int> dims) {
-  std::sort(dims.begin(), dims.end());
-  dims.erase(std::unique(dims.begin(), dims.end()), dims.end());
-  return dims;
-}
-
 std::vector<CurveAnalysis> analyseCurves(const std::vector<SeriesCurve>& curves, const AnalysisOptions& options) {
   std::vector<CurveAnalysis> out;
   for (const SeriesCurve& c : curves) {
@@ -131,7 +125,7 @@ std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& ra
 }
 
 std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
-  const std::vector<int> dims = sortedDims(options.dims);
+  const Dimensions& dims = options.dims;
   const std::vector<int> top = topDimensions(dims);
   const int w = options.theiler.value_or(1);
   std::int64_t total = pairsOfPass(length, options.delay, dims, w) +
@@ -164,7 +158,11 @@ SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& opti
     return check;
   }
   const int theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
-  const int largest = *std::max_element(options.dims.begin(), options.dims.end());
+  if (options.dims.empty()) {
+    check.refusal = "no embedding dimension to analyse";
+    return check;
+  }
+  const int largest = options.dims.largest();
   if (lastPairedVector(static_cast<std::int32_t>(values.size()), largest, options.delay) < 2 + theiler) {
     check.refusal = std::to_string(values.size()) + " values are too few for NDIM " + std::to_string(largest) +
                     " with T = " + std::to_string(options.delay) +
@@ -296,7 +294,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   result.delay = options.delay;
   result.theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
   const int w = result.theiler;
-  const std::vector<int> dims = sortedDims(options.dims);
+  const Dimensions& dims = options.dims;
   // A cancelled count gives no curves; every later count would be
   // cancelled too, so the analysis ends at the first one.
   const auto cancelled = [&result] {

@@ -14,6 +14,7 @@
 
 #include "report/analysis/common_range.h"
 #include "report/analysis/convergence.h"
+#include "report/analysis/dimensions.h"
 #include "report/analysis/dimension_estimate.h"
 #include "report/analysis/embedding_evidence.h"
 #include "report/analysis/series_checks.h"
@@ -24,6 +25,8 @@ namespace corrsum::report {
 /// 19 surrogates: the data's value below all of them happens by chance
 /// with probability 1 / 20, a one-sided test at 5 %.
 inline constexpr int kDefaultSurrogates = 19;
+/// The surrogates' seed when none is given.
+inline constexpr std::uint64_t kDefaultSeed = 1;
 /// The level of the surrogate test; p <= 0.05 needs at least 19 surrogates.
 inline constexpr double kSignificance = 0.05;
 /// Segments for the statistical error: four pieces of N / 4.
@@ -53,9 +56,9 @@ struct SeriesOptions {
   /// Pairs of delay vectors whose indices differ by this or less are left
   /// out; nothing: defaultTheilerWindow of the series.
   std::optional<int> theiler;
-  std::vector<int> dims;
+  Dimensions dims;
   int surrogates = kDefaultSurrogates;
-  std::uint64_t seed = 1;
+  std::uint64_t seed = kDefaultSeed;
   AnalysisOptions analysis;
   /// Threads that draw the surrogates (0: one per available core); the
   /// surrogates are the same for every count.

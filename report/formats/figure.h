@@ -18,6 +18,7 @@
 #include "report/analysis/curve_point.h"
 #include "report/analysis/dimension_estimate.h"
 #include "report/analysis/space_time.h"
+#include "report/formats/report_table.h"
 
 namespace corrsum::report {
 
@@ -143,5 +144,11 @@ RenderedFigure renderPlot(const PlotInput& input, FigureFormat format);
 /// The space-time separation plot: distance against dt, one line per
 /// contour, W as a dashed vertical line when known.
 RenderedFigure renderSpaceTimePlot(const SpaceTimePlotInput& input, FigureFormat format);
+
+/// The figure of what a report states: the data's curves with their
+/// scales and the verdict, and with surrogates their local slopes where the
+/// slope window holds enough pairs, as for the data (the sparse bottom of a
+/// surrogate's curve says nothing); `options` as the analysis used them.
+PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options);
 
 }  // namespace corrsum::report
