@@ -336,22 +336,47 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   }
   // Statistical errors from K non-overlapping segments, whose curves are
   // read only over each estimate's stretch: counted up to a little beyond
-  // the highest of them (all of the curve when no dimension has one).
-  double highestRead = -INFINITY;
-  for (const CurveAnalysis& a : result.curves)
-    if (a.estimate) highestRead = std::max(highestRead, a.estimate->lnRHigh);
-  const double segmentScale = std::min(options.maxScale.value_or(INFINITY),
-                                       std::isfinite(highestRead) && !options.surrogateCurvesInFull
-                                           ? std::exp(highestRead) * kRestrictedScaleMargin
-                                           : INFINITY);
+  // the highest of them (all of the curve when no dimension has one). The
+  // low dimensions' stretches often lie far above the compared ones'; those
+  // dimensions are then counted in a pass of their own, so that the high
+  // dimensions, which cost most per pair, are counted only up to their own
+  // stretches. Each dimension's curve is the same in either pass.
+  const double countedScale = options.maxScale.value_or(INFINITY);
+  const auto scaleOf = [&](std::span<const std::size_t> members) {
+    double highest = -INFINITY;
+    for (std::size_t d : members)
+      if (result.curves[d].estimate) highest = std::max(highest, result.curves[d].estimate->lnRHigh);
+    return std::min(countedScale, std::isfinite(highest) && !options.surrogateCurvesInFull
+                                 ? std::exp(highest) * kRestrictedScaleMargin
+                                 : INFINITY);
+  };
+  std::vector<std::size_t> compareGroup;
+  for (std::size_t d = firstCompared; d < dims.size(); ++d) compareGroup.push_back(d);
+  const double compareScale = scaleOf(compareGroup);
+  std::vector<std::vector<std::size_t>> groups(1);
+  if (std::isfinite(compareScale)) {
+    groups.emplace_back();
+    for (std::size_t d = 0; d < dims.size(); ++d) {
+      const std::size_t member[] = {d};
+      (scaleOf(member) > compareScale ? groups[1] : groups[0]).push_back(d);
+    }
+    if (groups[1].empty()) groups.pop_back();
+  } else {
+    for (std::size_t d = 0; d < dims.size(); ++d) groups[0].push_back(d);
+  }
   const std::size_t piece = values.size() / kSegments;
   std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
   for (int k = 0; k < kSegments; ++k) {
     if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
-    const std::vector<SeriesCurve> curves = engine.curvesBelow(
-        values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, dims, w, segmentScale, progress);
-    if (curves.size() != dims.size()) return cancelled();
-    for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
+    for (const std::vector<std::size_t>& group : groups) {
+      std::vector<int> groupDims;
+      for (std::size_t d : group) groupDims.push_back(dims[d]);
+      const std::vector<SeriesCurve> curves =
+          engine.curvesBelow(values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, groupDims, w,
+                             scaleOf(group), progress);
+      if (curves.size() != group.size()) return cancelled();
+      for (std::size_t i = 0; i < group.size(); ++i) segmentPoints[group[i]].push_back(curves[i].points());
+    }
   }
 
   std::vector<DimensionResult> results;
