@@ -60,18 +60,18 @@ struct ClosePairCost {
 /// The cost model. The all-pairs kernel spends the same on each pair of a
 /// level whatever its distance: a vector add per component and a binning.
 /// The close count spends, per candidate, the look-up of one or two
-/// coordinates and a compare, and for the candidates closer than r* (a
-/// large part of them where the grid is fine enough to pay) the rest of
-/// the sum and a scalar binning at each level up to the first beyond r*.
-/// Together that costs about this many of the all-pairs units per
-/// candidate, measured with bench/close_pair_counter_bench.cc on Henon,
-/// NDIM 1 .. 10, 20000 values, AVX-512, against BM_AllPairsCells: 22 to 25
-/// at shares 0.03 and 0.18 (where the grid took 1/50 and 1/7 of the
-/// all-pairs time), about 40 at share 1 (most candidates close). The
-/// larger figure is taken, so the grid is chosen only where it clearly
-/// pays: for NDIM 1 .. 10 below a share of about 0.75, for NDIM 2 alone
-/// below 0.1.
-inline constexpr double kCandidateWork = 40.0;
+/// coordinates and a compare in vectors, and for the vectors of candidates
+/// with a pair closer than r* the rest of the sum and a binning at each
+/// level up to the first where none is left. Together that costs about
+/// this many of the all-pairs units per candidate, measured with
+/// bench/close_pair_counter_bench.cc against BM_AllPairsCells, NDIM 1 .. 10,
+/// 20000 values, AVX-512: 14 and 16 on the Henon map at shares 0.03 and
+/// 0.18 (where the grid took 1/80 and 1/10 of the all-pairs time), 22 at
+/// share 1, 20 to 29 on white noise at shares 1.6 to 2 (most candidates
+/// close). The largest figure is taken, so the grid is chosen only where it
+/// clearly pays: for NDIM 1 .. 10 below a share of about 1, for NDIM 2
+/// alone below about 0.13.
+inline constexpr double kCandidateWork = 30.0;
 
 /// The cost of close-counting `jobs` (as at ClosePairCounter::countCells)
 /// with bound `r2`: builds the grids' box counts only, O(n) and well under
