@@ -39,26 +39,27 @@ struct CloseLevel {
 };
 
 // The shape of one grid: which coordinates it uses and how a coordinate
-// becomes a box.
+// becomes a box. Boxes are numbered (z * ny + y) * nx + x.
 struct GridShape {
   int axes = 1;
   std::int64_t members = 0;  // vectors 1 .. members (L of the grid's smallest m)
-  double low0 = 0.0;
-  double low1 = 0.0;
+  double low[3] = {0.0, 0.0, 0.0};
   double inverse = 0.0;  // 1 / side
-  std::int64_t nx = 1;
-  std::int64_t ny = 1;
+  std::int64_t n[3] = {1, 1, 1};
+
+  std::int64_t boxes() const { return n[0] * n[1] * n[2]; }
+  std::int64_t boxAt(std::int64_t x, std::int64_t y, std::int64_t z) const { return (z * n[1] + y) * n[0] + x; }
 };
 
-// One grid: its vectors by box (row-major, coordinate 0 along a row), as
-// the kernels read them (see CloseGridPlan), and the levels [firstLevel,
-// endLevel) it counts.
+// One grid: its vectors by box (coordinate 0 along a row), as the kernels
+// read them (see CloseGridPlan), and the levels [firstLevel, endLevel) it
+// counts.
 struct Grid {
   GridShape shape;
   int firstLevel = 0;
   int endLevel = 0;
   int stride = 0;                       // components kept per vector
-  std::vector<std::int64_t> boxStart;   // nx * ny + 1
+  std::vector<std::int64_t> boxStart;   // boxes() + 1
   std::vector<std::int32_t> index;      // the vector at each position, padded
   std::vector<double> coords;           // its `stride` components, component-major, padded
 };
@@ -70,69 +71,67 @@ struct Chunk {
   std::uint64_t candidates = 0;
 };
 
-bool finite(float v) { return std::isfinite(v); }
+// The boxed coordinates of a grid whose smallest dimension is m: one for
+// m = 1, two for m = 2, three from m = 3 on. The third prunes the
+// candidates of high-dimensional, noise-like vectors (a test's surrogates)
+// by about the share of their values within two boxes; a grid that counts
+// m = 2 keeps two, since a pair's sum at m = 2 needs no third coordinate
+// to be close.
+int axesFor(std::int32_t m) { return m >= 3 ? 3 : static_cast<int>(m); }
 
 // The grid over vectors 1 .. last of dimension m (the grid's smallest),
 // delay t, for bound r2 > 0.
 GridShape shapeOf(const Series& series, std::int32_t t, std::int32_t m, std::int64_t last, double r2) {
   GridShape shape;
-  shape.axes = m >= 2 ? 2 : 1;
+  shape.axes = axesFor(m);
   shape.members = last;
-  double low[2] = {0.0, 0.0};
-  double high[2] = {0.0, 0.0};
+  double high[3] = {0.0, 0.0, 0.0};
   bool any = false;
   for (std::int64_t j = 1; j <= last; ++j) {
-    const float a = series.at(j);
-    const float b = shape.axes == 2 ? series.at(j + t) : 0.0f;
-    if (!finite(a) || !finite(b)) continue;
-    if (!any) {
-      low[0] = high[0] = a;
-      low[1] = high[1] = b;
-      any = true;
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    bool finiteAll = true;
+    for (int a = 0; a < shape.axes; ++a) {
+      v[a] = series.at(j + a * t);
+      finiteAll = finiteAll && std::isfinite(v[a]);
     }
-    low[0] = std::min<double>(low[0], a);
-    high[0] = std::max<double>(high[0], a);
-    low[1] = std::min<double>(low[1], b);
-    high[1] = std::max<double>(high[1], b);
+    if (!finiteAll) continue;
+    for (int a = 0; a < shape.axes; ++a) {
+      shape.low[a] = any ? std::min<double>(shape.low[a], v[a]) : v[a];
+      high[a] = any ? std::max<double>(high[a], v[a]) : v[a];
+    }
+    any = true;
   }
-  shape.low0 = low[0];
-  shape.low1 = low[1];
-  const double extent = std::max(high[0] - low[0], high[1] - low[1]);
+  double extent = 0.0;
+  for (int a = 0; a < shape.axes; ++a) extent = std::max(extent, high[a] - shape.low[a]);
   const std::int64_t boxCap = std::max<std::int64_t>(1, kBoxesPerVector * last);
-  const std::int64_t axisCap = std::min(
-      kBoxesAlongAxis,
-      shape.axes == 2 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::sqrt(static_cast<double>(boxCap))))
-                      : boxCap);
+  const double perAxis = std::floor(std::pow(static_cast<double>(boxCap), 1.0 / shape.axes) + 1e-9);
+  const std::int64_t axisCap =
+      std::min(kBoxesAlongAxis, std::max<std::int64_t>(1, static_cast<std::int64_t>(perAxis)));
   const double side = std::max(std::sqrt(r2) * kSideMargin, extent / static_cast<double>(axisCap));
   shape.inverse = 1.0 / side;  // 0 for r2 = infinity: one box
-  auto boxesAlong = [&](double span) {
-    const double boxes = std::floor(span * shape.inverse) + 1.0;
-    return boxes < static_cast<double>(axisCap) ? static_cast<std::int64_t>(boxes) : axisCap;
-  };
-  shape.nx = boxesAlong(high[0] - low[0]);
-  shape.ny = shape.axes == 2 ? boxesAlong(high[1] - low[1]) : 1;
+  for (int a = 0; a < shape.axes; ++a) {
+    const double boxes = std::floor((high[a] - shape.low[a]) * shape.inverse) + 1.0;
+    shape.n[a] = boxes < static_cast<double>(axisCap) ? static_cast<std::int64_t>(boxes) : axisCap;
+  }
   return shape;
 }
 
 // The box of vector j, or -1 when a grid coordinate is not finite. The
 // index is clamped, which keeps neighbours neighbours.
 std::int64_t boxOf(const Series& series, std::int32_t t, const GridShape& shape, std::int64_t j) {
-  const float a = series.at(j);
-  const float b = shape.axes == 2 ? series.at(j + t) : 0.0f;
-  if (!finite(a) || !finite(b)) return -1;
-  const auto along = [&](float v, double low, std::int64_t boxes) {
-    const double u = (static_cast<double>(v) - low) * shape.inverse;
-    const auto k = static_cast<std::int64_t>(u);
-    return std::min(k, boxes - 1);
-  };
-  const std::int64_t bx = along(a, shape.low0, shape.nx);
-  const std::int64_t by = shape.axes == 2 ? along(b, shape.low1, shape.ny) : 0;
-  return by * shape.nx + bx;
+  std::int64_t at[3] = {0, 0, 0};
+  for (int a = 0; a < shape.axes; ++a) {
+    const float v = series.at(j + a * t);
+    if (!std::isfinite(v)) return -1;
+    const double u = (static_cast<double>(v) - shape.low[a]) * shape.inverse;
+    at[a] = std::min(static_cast<std::int64_t>(u), shape.n[a] - 1);
+  }
+  return shape.boxAt(at[0], at[1], at[2]);
 }
 
 // Counts of each box and, from them, the start of each box's positions.
 void boxStartsOf(const Series& series, std::int32_t t, const GridShape& shape, std::vector<std::int64_t>& boxStart) {
-  boxStart.assign(static_cast<std::size_t>(shape.nx * shape.ny + 1), 0);
+  boxStart.assign(static_cast<std::size_t>(shape.boxes() + 1), 0);
   for (std::int64_t j = 1; j <= shape.members; ++j) {
     const std::int64_t box = boxOf(series, t, shape, j);
     if (box >= 0) ++boxStart[static_cast<std::size_t>(box + 1)];
@@ -140,24 +139,45 @@ void boxStartsOf(const Series& series, std::int32_t t, const GridShape& shape, s
   for (std::size_t b = 1; b < boxStart.size(); ++b) boxStart[b] += boxStart[b - 1];
 }
 
-// The candidates of the reference at position p of box (bx, by): the rest
-// of its box and the next box of its row, [p + 1, firstEnd), and the three
-// boxes below-left to below-right in the next row, [secondFirst, secondEnd).
+// The candidates of a reference at position p of box (x, y, z): the rest of
+// its box and the next box of its row, [p + 1, firstEnd), then the boxes
+// after it among its neighbours, each a run of positions: x - 1 .. x + 1
+// in the next row, and x - 1 .. x + 1 in rows y - 1 .. y + 1 of the next
+// plane (13 neighbours in all, so each pair once).
 struct Runs {
   std::int64_t firstEnd = 0;
-  std::int64_t secondFirst = 0;
-  std::int64_t secondEnd = 0;
+  int count = 0;
+  std::int64_t first[4] = {};
+  std::int64_t end[4] = {};
+
+  std::int64_t others() const {
+    std::int64_t total = 0;
+    for (int r = 0; r < count; ++r) total += end[r] - first[r];
+    return total;
+  }
 };
 
 Runs runsOf(const GridShape& shape, const std::int64_t* boxStart, std::int64_t box) {
-  const std::int64_t bx = box % shape.nx;
-  const std::int64_t by = box / shape.nx;
+  const std::int64_t x = box % shape.n[0];
+  const std::int64_t y = box / shape.n[0] % shape.n[1];
+  const std::int64_t z = box / (shape.n[0] * shape.n[1]);
+  const std::int64_t left = std::max<std::int64_t>(x - 1, 0);
+  const std::int64_t right = std::min(x + 1, shape.n[0] - 1);
   Runs runs;
-  runs.firstEnd = boxStart[by * shape.nx + std::min(bx + 1, shape.nx - 1) + 1];
-  if (by + 1 < shape.ny) {
-    const std::int64_t row = (by + 1) * shape.nx;
-    runs.secondFirst = boxStart[row + std::max<std::int64_t>(bx - 1, 0)];
-    runs.secondEnd = boxStart[row + std::min(bx + 1, shape.nx - 1) + 1];
+  runs.firstEnd = boxStart[shape.boxAt(right, y, z) + 1];
+  const auto add = [&](std::int64_t row, std::int64_t plane) {
+    const std::int64_t first = boxStart[shape.boxAt(left, row, plane)];
+    const std::int64_t end = boxStart[shape.boxAt(right, row, plane) + 1];
+    if (end > first) {
+      runs.first[runs.count] = first;
+      runs.end[runs.count] = end;
+      ++runs.count;
+    }
+  };
+  if (y + 1 < shape.n[1]) add(y + 1, z);
+  if (z + 1 < shape.n[2]) {
+    for (std::int64_t row = std::max<std::int64_t>(y - 1, 0); row <= std::min(y + 1, shape.n[1] - 1); ++row)
+      add(row, z + 1);
   }
   return runs;
 }
@@ -165,12 +185,12 @@ Runs runsOf(const GridShape& shape, const std::int64_t* boxStart, std::int64_t b
 // Candidates of one grid in total, from its box starts alone.
 std::int64_t candidatesOf(const GridShape& shape, const std::vector<std::int64_t>& boxStart) {
   std::int64_t total = 0;
-  for (std::int64_t box = 0; box < shape.nx * shape.ny; ++box) {
+  for (std::int64_t box = 0; box < shape.boxes(); ++box) {
     const std::int64_t k = boxStart[static_cast<std::size_t>(box + 1)] - boxStart[static_cast<std::size_t>(box)];
     if (k == 0) continue;
     const Runs runs = runsOf(shape, boxStart.data(), box);
     const std::int64_t after = runs.firstEnd - boxStart[static_cast<std::size_t>(box + 1)];
-    total += k * (k - 1) / 2 + k * (after + runs.secondEnd - runs.secondFirst);
+    total += k * (k - 1) / 2 + k * (after + runs.others());
   }
   return total;
 }
@@ -288,15 +308,15 @@ bool countChunk(const ClosePlan& plan, const Chunk& chunk, CloseTables& tables) 
   const CloseGridPlan& gridPlan = plan.gridPlans[chunk.grid];
   std::int64_t* cells = tables.cells.data() + static_cast<std::size_t>(grid.firstLevel) * kCloseCellStride;
   const std::int64_t* boxStart = grid.boxStart.data();
-  const std::int64_t boxes = grid.shape.nx * grid.shape.ny;
+  const std::int64_t boxes = grid.shape.boxes();
   std::int64_t box = std::upper_bound(boxStart, boxStart + boxes + 1, chunk.first) - boxStart - 1;
   for (std::int64_t p = chunk.first; p < chunk.end; ++p) {
     if (plan.cancelled()) return false;
     while (boxStart[box + 1] <= p) ++box;
     const Runs runs = runsOf(grid.shape, boxStart, box);
     plan.kernel.closeRun(gridPlan, p, p + 1, runs.firstEnd, cells, tables.tally);
-    if (runs.secondEnd > runs.secondFirst)
-      plan.kernel.closeRun(gridPlan, p, runs.secondFirst, runs.secondEnd, cells, tables.tally);
+    for (int r = 0; r < runs.count; ++r)
+      plan.kernel.closeRun(gridPlan, p, runs.first[r], runs.end[r], cells, tables.tally);
   }
   return true;
 }
@@ -340,7 +360,7 @@ void ClosePairCounter::Workspace::buildGrid(const Series& series, std::int32_t t
   grid.shape = shapeOf(series, t, smallest.m, smallest.last, r2);
   const GridShape& shape = grid.shape;
   boxOfVector.resize(static_cast<std::size_t>(shape.members + 1));
-  grid.boxStart.assign(static_cast<std::size_t>(shape.nx * shape.ny + 1), 0);
+  grid.boxStart.assign(static_cast<std::size_t>(shape.boxes() + 1), 0);
   for (std::int64_t j = 1; j <= shape.members; ++j) {
     const std::int64_t box = boxOf(series, t, shape, j);
     boxOfVector[static_cast<std::size_t>(j)] = box;
@@ -381,14 +401,14 @@ void ClosePairCounter::Workspace::planChunks(int target, PassShare share) {
   const std::int64_t size = std::max<std::int64_t>(1, total / std::max(target, 1));
   for (std::size_t g = 0; g < grids.size(); ++g) {
     const Grid& grid = grids[g];
-    const std::int64_t boxes = grid.shape.nx * grid.shape.ny;
+    const std::int64_t boxes = grid.shape.boxes();
     Chunk chunk{static_cast<int>(g), 0, 0, 0};
     for (std::int64_t box = 0; box < boxes; ++box) {
       const std::int64_t start = grid.boxStart[static_cast<std::size_t>(box)];
       const std::int64_t stop = grid.boxStart[static_cast<std::size_t>(box + 1)];
       if (start == stop) continue;
       const Runs runs = runsOf(grid.shape, grid.boxStart.data(), box);
-      const std::int64_t others = runs.secondEnd - runs.secondFirst;
+      const std::int64_t others = runs.others();
       for (std::int64_t p = start; p < stop; ++p) {
         chunk.candidates += static_cast<std::uint64_t>(runs.firstEnd - p - 1 + others);
         chunk.end = p + 1;
@@ -463,7 +483,8 @@ CloseCountEnd ClosePairCounter::countCells(const Series& series, std::int32_t t,
       gridPlan.coords = grid.coords.data();
       gridPlan.stride = static_cast<std::int64_t>(grid.index.size());
       gridPlan.index = grid.index.data();
-      gridPlan.axes = grid.shape.axes;
+      // The kernel sums the first two coordinates before it looks further.
+      gridPlan.axes = std::min(grid.shape.axes, 2);
       gridPlan.levels = ws.levelPlans.data() + grid.firstLevel;
       gridPlan.levelCount = grid.endLevel - grid.firstLevel;
       gridPlan.r2 = r2;

@@ -93,23 +93,26 @@ ClosePairCost closePairCost(const Series& series, std::int32_t t, std::span<cons
 ///
 /// The method (Theiler 1987; Grassberger 1990; Schreiber 1995): the
 /// vectors of the smallest dimension m0 are sorted into boxes of side just
-/// above r* = sqrt(r2) over their first coordinate (m0 = 1) or first two
-/// (m0 >= 2). A pair closer than r2 differs by less than r* in every
-/// coordinate, so it lies in one box or two neighbouring ones: each vector
-/// is compared with the rest of its box and with the neighbouring boxes
-/// after it (row-major, so each pair once). A candidate's sum is formed
-/// exactly as the fast counter forms it: for each k from 0 in increasing
-/// order, d = double(x) - double(x') and the sum s = d * d, then s = d * d
-/// + s, binned at each job's m by cellOfScaled(s * double(rat)). Each
-/// component only increases s, so a pair at or beyond r2 at one m is beyond
-/// it at every larger m and is dropped there. Jobs with m = 1 get their own
-/// one-coordinate grid when larger dimensions are counted too, so those
-/// use two coordinates. The box side is r* (1 + 2^-20), widened further to
-/// keep at most about 4 boxes per vector and 2^22 along an axis; the box of
-/// a coordinate is floor((x - min) / side), whose rounding (below 2^-29 of
-/// a box) is far smaller than that margin, so a pair below r2 is never
-/// missed. Vectors with a non-finite grid
-/// coordinate are left out: their sums are never below r2.
+/// above r* = sqrt(r2) over their first coordinate (m0 = 1), first two
+/// (m0 = 2) or first three (m0 >= 3). A pair closer than r2 differs by
+/// less than r* in every coordinate, so it lies in one box or two
+/// neighbouring ones: each vector is compared with the rest of its box and
+/// with the neighbouring boxes after it (13 of the 26 in three
+/// coordinates, so each pair once). The comparisons run in the counting
+/// kernels (KernelEntry::closeRun), a vector of candidates at a time: a
+/// candidate's sum is formed exactly as the all-pairs kernels form it: for
+/// each k from 0 in increasing order, d = double(x) - double(x') and the
+/// sum s = d * d, then s = d * d + s, binned at each job's m by
+/// cellOfScaled(s * double(rat)). Each component only increases s, so a
+/// pair at or beyond r2 at one m is beyond it at every larger m and is
+/// dropped there. Jobs with m = 1 get their own one-coordinate grid when
+/// larger dimensions are counted too, so those use two or three
+/// coordinates. The box side is r* (1 + 2^-20), widened further to keep at
+/// most about 4 boxes per vector and 2^22 along an axis; the box of a
+/// coordinate is floor((x - min) / side), whose rounding (below 2^-29 of a
+/// box) is far smaller than that margin, so a pair below r2 is never
+/// missed. Vectors with a non-finite grid coordinate are left out: their
+/// sums are never below r2.
 ///
 /// Worked example: n = 1000 values of the Henon map x' = 1 - 1.4 x^2 + y,
 /// y' = 0.3 x (after 1000 steps from (0.1, 0)), range -1.2846 .. 1.2720,
