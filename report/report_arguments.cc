@@ -120,7 +120,8 @@ void addOptions(CLI::App& app, ReportArguments& a, RawOptions& raw) {
   app.set_version_flag("--version", std::string("corrsum-report ") + CORRSUM_VERSION);
   app.add_option("FILE", a.files, "curve files, one per embedding dimension");
   app.add_option("--series", a.seriesPath, "analyse this series file (one value per line; - reads standard input)");
-  app.add_option("--column", a.column, "series: the column K (from 1) or the header's NAME holding the series");
+  app.add_option("--column", a.column, "series: the column K (from 1) or the header's NAME holding the series; all, or a list such as 2,5,7 or Fz,Cz, "
+                 "analyses each as a channel of its own");
   app.add_option(optionOf(kDimsParameter), raw.dims, helpOf(kDimsParameter));
   const CLI::Range delayRange = wholeRange(kDelayParameter);
   app.add_option(optionOf(kDelayParameter), raw.delay, helpOf(kDelayParameter))
@@ -144,7 +145,7 @@ void addOptions(CLI::App& app, ReportArguments& a, RawOptions& raw) {
       ->check(wholeRange(kThreadsParameter));
   app.add_flag("--json", a.json, "print one JSON object instead of the table");
   app.add_flag("--curves", a.curves, "with --json: each dimension's ln r, ln C and local slopes too");
-  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this .svg, .png or .pdf file");
+  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this .svg, .png or .pdf file (several channels: a folder DIR/)");
   app.add_option("--stp", a.stpPath, "draw the space-time separation plot into this .svg, .png or .pdf file");
   app.add_flag("--force", a.force, "let --plot and --stp replace an existing file");
   app.add_flag("--verbose", a.verbose, "series mode: say on standard error which counting kernel ran and why");

@@ -13,6 +13,7 @@
 
 #include "engine/pair_counter.h"
 #include "report/analysis/convergence.h"
+#include "report/channels.h"
 #include "report/files/curve_file.h"
 #include "report/analysis/dimension_estimate.h"
 #include "report/formats/figure.h"
@@ -208,6 +209,10 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
     return kExitUsage;
   }
   const ReportArguments& arguments = *parsed.arguments;
+  // Several columns: each its own series, reported together.
+  if (arguments.seriesMode() && selectsChannels(arguments.column)) {
+    return reportChannels(arguments, out, err, progressFd, shared);
+  }
   // Refused before any work: corrsum never overwrites a file, nor does its
   // report unless told to, and never one of its inputs.
   const std::vector<std::string> inputs = arguments.seriesMode() ? std::vector<std::string>{arguments.seriesPath} : arguments.files;

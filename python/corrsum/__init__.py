@@ -25,7 +25,7 @@ from . import _corrsum
 
 __version__ = _corrsum.__version__
 
-__all__ = ["Curve", "SlopeCurve", "Analysis", "Conclusion", "curves", "analyse", "iaaft", "read_curve", "plot",
+__all__ = ["Curve", "SlopeCurve", "Analysis", "ChannelFailure", "Conclusion", "curves", "analyse", "iaaft", "read_curve", "plot",
            "PARAMETERS", "__version__"]
 
 # The defaults of the analysis's parameters, from the table the command
@@ -214,9 +214,33 @@ def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
     return [Curve(ndim, ln_r, ln_c, pairs) for ndim, ln_r, ln_c, pairs in counted]
 
 
+@dataclass(frozen=True)
+class ChannelFailure:
+    """A channel of a 2-D ``analyse`` that could not be analysed (with
+    ``on_failure="keep"``): its name (the DataFrame's column, or its row
+    number) and the reason, in the words a 1-D call raises it with. Falsy,
+    so ``[r for r in results if r]`` keeps the analyses."""
+
+    channel: object
+    reason: str
+
+    def __bool__(self) -> bool:
+        return False
+
+
+def _channels(x):
+    """(names, rows) of a 2-D input: a DataFrame's columns by name, a 2-D
+    array's rows (channels x time) by number; None for anything else."""
+    if _is_pandas(x) and hasattr(x, "columns"):
+        return list(x.columns), [x[column] for column in x.columns]
+    if isinstance(x, np.ndarray) and x.ndim == 2:
+        return list(range(x.shape[0])), list(x)
+    return None
+
+
 def analyse(x, delay, dims, surrogates=_DEFAULTS["surrogates"], seed=_DEFAULTS["seed"], theiler=None, *,
             window=_DEFAULTS["window"], min_span=_DEFAULTS["min_span"], min_pairs=_DEFAULTS["min_pairs"],
-            max_c=_DEFAULTS["max_c"], threads=None, max_scale=None) -> Analysis:
+            max_c=_DEFAULTS["max_c"], threads=None, max_scale=None, on_failure="raise"):
     """The correlation dimension of a series with its uncertainty, the
     convergence over the dimensions and the test against IAAFT surrogates:
     the result ``corrsum-report --series FILE --delay DELAY --dims DIMS
@@ -248,6 +272,16 @@ def analyse(x, delay, dims, surrogates=_DEFAULTS["surrogates"], seed=_DEFAULTS["
         threads: counting threads, 0 to 1024; None or 0: every core.
         max_scale: count only pairs closer than this distance, in the
             series' units (a finite number above 0); None: every pair.
+        on_failure: for several channels only: "raise" (the default)
+            raises the first failing channel's error with the channel
+            named; "keep" puts a ``ChannelFailure`` in its place and goes
+            on with the others.
+
+    Several channels: a 2-D numpy array (channels x time, one row per
+    channel) or a pandas DataFrame (one column per channel) is analysed
+    channel by channel with the same settings (``corrsum-report --column
+    all``); the result is a list with, per channel in order, the very
+    ``Analysis`` a 1-D call on it returns. Ctrl-C stops the whole batch.
 
     The ranges and defaults are those of the parameter table shared with
     ``corrsum-report`` (``corrsum.PARAMETERS``, docs/parameters.md).
@@ -274,8 +308,29 @@ def analyse(x, delay, dims, surrogates=_DEFAULTS["surrogates"], seed=_DEFAULTS["
         KeyboardInterrupt: Ctrl-C; the counts release the GIL and the
             analysis stops within about a second.
     """
-    return _corrsum.analyse(_series(x), delay, dims, surrogates, seed, theiler, window, min_span, min_pairs, max_c,
-                            threads, max_scale)
+    def one(values):
+        return _corrsum.analyse(_series(values), delay, dims, surrogates, seed, theiler, window, min_span, min_pairs,
+                                max_c, threads, max_scale)
+
+    channels = _channels(x)
+    if channels is None:
+        return one(x)
+    if on_failure not in ("raise", "keep"):
+        raise ValueError(f"on_failure: {on_failure!r} is neither 'raise' nor 'keep'")
+    names, rows = channels
+    if not rows:
+        raise ValueError("no channel to analyse")
+    results = []
+    # A KeyboardInterrupt (or MemoryError) is never a channel's failure: it
+    # ends the batch.
+    for name, row in zip(names, rows):
+        try:
+            results.append(one(row))
+        except (TypeError, ValueError) as error:
+            if on_failure == "raise":
+                raise type(error)(f"channel {name!r}: {error}") from None
+            results.append(ChannelFailure(name, str(error)))
+    return results
 
 
 def iaaft(x, count, seed=_DEFAULTS["seed"]) -> np.ndarray:

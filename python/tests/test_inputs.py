@@ -53,7 +53,9 @@ def test_a_pandas_series(expected):
         (lambda pd: pd.Series([1.0, 2.0, np.nan], index=pd.date_range("2024-01-01", periods=3, freq="D")),
          ValueError, "value 2 (label 2024-01-03 00:00:00) of the series is nan"),
         (lambda pd: pd.Series(["a", "b", "c"]), TypeError, "the series must be numbers"),
-        (lambda pd: pd.DataFrame({"x": [1.0, 2.0], "y": [3.0, 4.0]}), ValueError, "the series must be a 1-D array"),
+        # A DataFrame is channels, each refused in its own name.
+        (lambda pd: pd.DataFrame({"x": [1.0, 2.0], "y": [3.0, 4.0]}), ValueError,
+         "channel 'x': 2 values are too few"),
     ],
 )
 def test_a_pandas_series_the_analysis_refuses(make, error, start):

@@ -87,7 +87,10 @@ def test_the_defaults_are_the_tables():
 
     signature = inspect.signature(corrsum.analyse)
     rows = {row["name"]: row for row in corrsum.PARAMETERS}
-    assert list(rows) == [name for name in signature.parameters if name != "x"]
-    for name, parameter in signature.parameters.items():
+    # on_failure is how a batch of channels treats a failing one, not an
+    # analysis setting.
+    settings = {name: p for name, p in signature.parameters.items() if name not in ("x", "on_failure")}
+    assert list(rows) == list(settings)
+    for name, parameter in settings.items():
         if parameter.default not in (inspect.Parameter.empty, None):
             assert rows[name]["default"].split(" ")[0] == f"{parameter.default:g}", name

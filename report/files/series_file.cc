@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "textio/input_bytes.h"
 #include "textio/number_token.h"
@@ -161,18 +162,62 @@ SeriesReadResult readSeries(std::string_view bytes, const SeriesReadOptions& opt
   return readRecords(RecordSource::fromText(std::string(bytes)), options);
 }
 
+namespace {
+
+// The refusal of a file's text as the reader words it, or nothing.
+std::optional<std::string> inputRefusal(const std::string& path, const InputBytes& input) {
+  switch (input.status) {
+    case InputStatus::read: return std::nullopt;
+    case InputStatus::openRefused:
+    case InputStatus::readRefused:
+    case InputStatus::notEnoughMemory: return inputFailureText(path, input);
+    case InputStatus::beyondLimit:
+      return path + ": more than " + sizeText(kSeriesStreamLimit) +
+             " of series text; that is more than the analysis can use (use a file, with --points)";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SeriesText readSeriesText(const std::string& path) {
+  SeriesText text;
+  InputBytes input = readInputBytes(path, kSeriesStreamLimit);
+  if (std::optional<std::string> refusal = inputRefusal(path, input)) {
+    text.error = std::move(*refusal);
+  } else {
+    text.bytes = std::move(input.bytes);
+  }
+  return text;
+}
+
+SeriesColumns seriesColumns(std::string_view bytes) {
+  SeriesColumns columns;
+  RecordSource source = RecordSource::fromText(std::string(bytes));
+  std::string record;
+  while (source.next(record) == RecordStatus::record) {
+    const std::size_t first = record.find_first_not_of(" \t");
+    if (first == std::string::npos || record[first] == '#') continue;
+    const std::vector<std::string_view> fields = fieldsOf(record);
+    columns.count = fields.size();
+    if (!isPlainDecimal(fields.front())) {
+      for (std::string_view name : fields) {
+        if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+          name = name.substr(1, name.size() - 2);
+        columns.names.emplace_back(name);
+      }
+    }
+    break;
+  }
+  return columns;
+}
+
 SeriesFile readSeriesFile(const std::string& path, const SeriesReadOptions& options) {
   SeriesFile file;
   InputBytes input = readInputBytes(path, kSeriesStreamLimit);
-  switch (input.status) {
-    case InputStatus::read: break;
-    case InputStatus::openRefused:
-    case InputStatus::readRefused:
-    case InputStatus::notEnoughMemory: file.error = inputFailureText(path, input); return file;
-    case InputStatus::beyondLimit:
-      file.error = path + ": more than " + sizeText(kSeriesStreamLimit) +
-                   " of series text; that is more than the analysis can use (use a file, with --points)";
-      return file;
+  if (std::optional<std::string> refusal = inputRefusal(path, input)) {
+    file.error = std::move(*refusal);
+    return file;
   }
   try {
     file.series = readRecords(RecordSource::fromText(std::move(input.bytes)), options);
