@@ -155,7 +155,7 @@ ChannelOutcome analyseChannel(const ReportArguments& given, const std::string& t
       pairRate = measurePairRate(engine, series.values, options);
     }
     ProgressDisplay display(progressFd, progress, stage,
-                            pairsToCount(static_cast<long long>(series.values.size()), options),
+                            plannedPairs(series.values, options),
                             ProgressDisplay::shows(progressFd) ? pairRate : std::nullopt);
     outcome.analysis = analyseSeries(series.values, options, engine, &progress, &stage);
   }

@@ -97,7 +97,7 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
   {
     // The rate is measured by a count of its own, which ranks sharing the
     // engine would not all make: those show the pairs alone.
-    ProgressDisplay display(progressFd, progress, stage, pairsToCount(static_cast<long long>(series.values.size()), options),
+    ProgressDisplay display(progressFd, progress, stage, plannedPairs(series.values, options),
                             ProgressDisplay::shows(progressFd) && !shared.makeCounter
                                 ? measurePairRate(*engine, series.values, options)
                                 : std::nullopt);

@@ -100,6 +100,25 @@ TEST(ReportSeriesAnalysis, TheStatisticOfASparseCurveIsReadAtTheReach) {
   }
 }
 
+// The plan before counting: all pairs without a maximum scale; with one,
+// every pass weighed as the data's pass up to it, which on 3000 Henon
+// values up to r = 0.05 is a small part of all pairs.
+TEST(ReportSeriesAnalysis, ThePlanWeighsThePassesAsTheDataPassUpToTheMaxScale) {
+  const std::vector<float> values = testing::henonX(3000);
+  SeriesOptions options;
+  options.delay = 1;
+  options.dims = Dimensions::between(1, 6);
+  options.theiler = 1;
+  const std::int64_t all = pairsToCount(3000, options);
+  EXPECT_EQ(plannedPairs(values, options), all);
+  options.maxScale = 0.05;
+  const std::int64_t data = pairsOfPass(3000, 1, options.dims, 1);
+  const double share =
+      static_cast<double>(CurveCounter::passCost(values, 1, options.dims, 1, 0.05)) / static_cast<double>(data);
+  EXPECT_LT(share, 0.2);
+  EXPECT_NEAR(static_cast<double>(plannedPairs(values, options)), share * static_cast<double>(all), 1.0);
+}
+
 TEST(ReportSeriesAnalysis, TheSurrogatesAreTheSeedsAndIndicesWhateverTheThreads) {
   const std::vector<float> series = testing::henonX(2000);
   SeriesOptions options;

@@ -134,6 +134,17 @@ std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
   return total;
 }
 
+std::int64_t plannedPairs(std::span<const float> values, const SeriesOptions& options) {
+  const auto length = static_cast<long long>(values.size());
+  const std::int64_t total = pairsToCount(length, options);
+  if (!options.maxScale) return total;
+  const int w = options.theiler.value_or(1);
+  const std::int64_t data = pairsOfPass(length, options.delay, options.dims, w);
+  if (data <= 0) return total;
+  const std::int64_t cost = CurveCounter::passCost(values, options.delay, options.dims, w, *options.maxScale);
+  return std::llround(static_cast<double>(total) * std::min(1.0, static_cast<double>(cost) / static_cast<double>(data)));
+}
+
 SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& options) {
   SeriesCheck check;
   if (values.empty()) {

@@ -224,6 +224,15 @@ SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& opti
 /// for a progress display.
 std::int64_t pairsToCount(long long length, const SeriesOptions& options);
 
+/// What analyseSeries of `values` is planned to cost before it counts, in
+/// pairs of the all-pairs count: pairsToCount, with every pass weighed as
+/// the data's pass up to options.maxScale is (CurveCounter::passCost). The
+/// scales the segments and surrogates need are known only once the data's
+/// curves are, so without maxScale this is all pairs, which their
+/// restricted passes then undercut: an upper bound, revised as the run
+/// goes (CountProgress::plannedPairs).
+std::int64_t plannedPairs(std::span<const float> values, const SeriesOptions& options);
+
 /// Analyses `values` (at most CurveCounter's capacity). Surrogate k
 /// (0-based) is IaaftGenerator::surrogate(options.seed, k), so the result
 /// depends on the seed only, never on the threads or processes. They are
