@@ -38,12 +38,16 @@ for build in "$@"; do
                         NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ { print fn "\t" $2 " " $3 }' "$listing" |
             awk -F'\t' -v pattern="$fma" '$2 ~ pattern { print $1 ": " $2 }')
     echo "== $program ($machine)"
-    if [ "$(basename "$program")" = corrsum ]; then
+    # The kernels' entry points: the all-pairs count in both programs, the
+    # close count's comparisons in the report's.
+    entries=countChunks
+    [ "$(basename "$program")" = corrsum-report ] && entries="countChunks closeRun"
+    for entry in $entries; do
       for kernel in Avx512 Avx2 Sse2 Neon Scalar; do
-        count=$(awk -v k="countChunks$kernel(" 'index($0, k) && /^[0-9a-f]+ </ { on = 1; next } /^$/ { on = 0 } on' "$listing" | wc -l)
-        [ "$count" -gt 0 ] && echo "   kernel $kernel: $count instructions"
+        count=$(awk -v k="$entry$kernel(" 'index($0, k) && /^[0-9a-f]+ </ { on = 1; next } /^$/ { on = 0 } on' "$listing" | wc -l)
+        [ "$count" -gt 0 ] && echo "   kernel $entry$kernel: $count instructions"
       done
-    fi
+    done
     if [ -n "$found" ]; then
       echo "$found" | head -20
       echo "error: fused multiply-adds in $program" >&2

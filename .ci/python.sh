@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 . .ci/packages.sh
 require_packages cmake make g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libfftw3-dev \
   pkg-config python3-dev python3-pybind11 python3-numpy python3-pytest python3-venv python3-pip \
-  python3-setuptools python3-wheel python3-matplotlib
+  python3-setuptools python3-wheel python3-matplotlib python3-pandas \
+  python3-nbclient jupyter-nbconvert python3-ipykernel python3-pil
 cmake --preset test -B build/python -DPython_EXECUTABLE=/usr/bin/python3
 # The module and the programs its tests compare it with.
 cmake --build build/python -j2 --target _corrsum corrsum corrsum-report

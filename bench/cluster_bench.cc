@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
 
   corrsum::report::SeriesOptions options;
   options.delay = 1;
-  for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+  options.dims = corrsum::report::Dimensions::between(1, 10);
   options.surrogates = surrogates;
   const double pairs = static_cast<double>(corrsum::report::pairsToCount(length, options));
 

@@ -107,7 +107,7 @@ bool validateAutomatically(std::size_t first, std::size_t last) {
     corrsum::report::SeriesOptions options;
     options.delay = choice.delay.value_or(1);
     if (choice.delay) options.delayChoice = choice;
-    for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+    options.dims = corrsum::report::Dimensions::between(1, 10);
     options.surrogates = 19;
     const SeriesAnalysis a = corrsum::report::analyseSeries(series, options, engine);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     corrsum::report::SeriesOptions options;
     options.delay = c.delay;
     options.theiler = c.theiler;
-    for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+    options.dims = corrsum::report::Dimensions::between(1, 10);
     options.surrogates = c.surrogates;
     const std::vector<float> series = c.series();
     const auto start = std::chrono::steady_clock::now();

@@ -21,7 +21,7 @@ void WholeSeriesAnalysis(benchmark::State& state) {
   const std::vector<float> series = testing::henonX(20000);
   SeriesOptions options;
   options.delay = 1;
-  for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+  options.dims = Dimensions::between(1, 10);
   options.surrogates = static_cast<int>(state.range(0));
   CurveCounter engine;
   for (auto _ : state) {
@@ -42,7 +42,7 @@ void LongRecordAnalysis(benchmark::State& state) {
   const std::vector<float> series = state.range(0) == 0 ? testing::henonX(length) : testing::whiteNoise(length);
   SeriesOptions options;
   options.delay = 1;
-  for (int m = 1; m <= 10; ++m) options.dims.push_back(m);
+  options.dims = Dimensions::between(1, 10);
   if (state.range(2) > 0) options.maxScale = static_cast<double>(state.range(2)) / 1000.0;
   CurveCounter engine;
   SeriesAnalysis a;
@@ -52,10 +52,15 @@ void LongRecordAnalysis(benchmark::State& state) {
   }
   state.SetLabel(std::string(state.range(0) == 0 ? "Henon" : "white noise") + ", " + conclusionName(a.conclusion));
 }
+// The table of long records: Henon 2e4 and 1e5 values over every scale,
+// 1e5 with --max-scale 0.4, 1e6 with --max-scale 0.1 (minutes), and white
+// noise of 1e5 values, whose surrogates are counted at every scale.
 BENCHMARK(LongRecordAnalysis)
     ->Args({0, 20000, 0})
     ->Args({0, 20000, 400})
+    ->Args({0, 100000, 0})
     ->Args({0, 100000, 400})
+    ->Args({0, 1000000, 100})
     ->Args({1, 100000, 0})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()

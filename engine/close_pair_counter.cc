@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/close_plan.h"
 #include "engine/distance_cells.h"
+#include "engine/kernel_choice.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/pair_counter.h"
 #include "engine/worker_threads.h"
 
@@ -25,8 +29,6 @@ constexpr double kSideMargin = 1.0 + 0x1p-20;
 // the box quotient stays below 2^22, where the margin above holds.
 constexpr std::int64_t kBoxesPerVector = 4;
 constexpr std::int64_t kBoxesAlongAxis = std::int64_t{1} << 22;
-// Candidates compared in one sweep of the look-up, on the stack.
-constexpr int kCandidateBlock = 256;
 
 // One distinct (m, Rat) of the count, as at the fast counter.
 struct CloseLevel {
@@ -37,29 +39,29 @@ struct CloseLevel {
 };
 
 // The shape of one grid: which coordinates it uses and how a coordinate
-// becomes a box.
+// becomes a box. Boxes are numbered (z * ny + y) * nx + x.
 struct GridShape {
   int axes = 1;
   std::int64_t members = 0;  // vectors 1 .. members (L of the grid's smallest m)
-  double low0 = 0.0;
-  double low1 = 0.0;
+  double low[3] = {0.0, 0.0, 0.0};
   double inverse = 0.0;  // 1 / side
-  std::int64_t nx = 1;
-  std::int64_t ny = 1;
+  std::int64_t n[3] = {1, 1, 1};
+
+  std::int64_t boxes() const { return n[0] * n[1] * n[2]; }
+  std::int64_t boxAt(std::int64_t x, std::int64_t y, std::int64_t z) const { return (z * n[1] + y) * n[0] + x; }
 };
 
-// One grid: its vectors by box (row-major, coordinate 0 along a row), and
-// the levels [firstLevel, endLevel) it counts.
+// One grid: its vectors by box (coordinate 0 along a row), as the kernels
+// read them (see CloseGridPlan), and the levels [firstLevel, endLevel) it
+// counts.
 struct Grid {
   GridShape shape;
   int firstLevel = 0;
   int endLevel = 0;
   int stride = 0;                       // components kept per vector
-  std::vector<std::int64_t> boxStart;   // nx * ny + 1
-  std::vector<std::int32_t> index;      // the vector at each position
-  std::vector<float> axis0;             // its first coordinate
-  std::vector<float> axis1;             // its second (two-axis grids)
-  std::vector<float> coords;            // its `stride` components, position-major
+  std::vector<std::int64_t> boxStart;   // boxes() + 1
+  std::vector<std::int32_t> index;      // the vector at each position, padded
+  std::vector<double> coords;           // its `stride` components, component-major, padded
 };
 
 struct Chunk {
@@ -69,69 +71,67 @@ struct Chunk {
   std::uint64_t candidates = 0;
 };
 
-bool finite(float v) { return std::isfinite(v); }
+// The boxed coordinates of a grid whose smallest dimension is m: one for
+// m = 1, two for m = 2, three from m = 3 on. The third prunes the
+// candidates of high-dimensional, noise-like vectors (a test's surrogates)
+// by about the share of their values within two boxes; a grid that counts
+// m = 2 keeps two, since a pair's sum at m = 2 needs no third coordinate
+// to be close.
+int axesFor(std::int32_t m) { return m >= 3 ? 3 : static_cast<int>(m); }
 
 // The grid over vectors 1 .. last of dimension m (the grid's smallest),
 // delay t, for bound r2 > 0.
 GridShape shapeOf(const Series& series, std::int32_t t, std::int32_t m, std::int64_t last, double r2) {
   GridShape shape;
-  shape.axes = m >= 2 ? 2 : 1;
+  shape.axes = axesFor(m);
   shape.members = last;
-  double low[2] = {0.0, 0.0};
-  double high[2] = {0.0, 0.0};
+  double high[3] = {0.0, 0.0, 0.0};
   bool any = false;
   for (std::int64_t j = 1; j <= last; ++j) {
-    const float a = series.at(j);
-    const float b = shape.axes == 2 ? series.at(j + t) : 0.0f;
-    if (!finite(a) || !finite(b)) continue;
-    if (!any) {
-      low[0] = high[0] = a;
-      low[1] = high[1] = b;
-      any = true;
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    bool finiteAll = true;
+    for (int a = 0; a < shape.axes; ++a) {
+      v[a] = series.at(j + a * t);
+      finiteAll = finiteAll && std::isfinite(v[a]);
     }
-    low[0] = std::min<double>(low[0], a);
-    high[0] = std::max<double>(high[0], a);
-    low[1] = std::min<double>(low[1], b);
-    high[1] = std::max<double>(high[1], b);
+    if (!finiteAll) continue;
+    for (int a = 0; a < shape.axes; ++a) {
+      shape.low[a] = any ? std::min<double>(shape.low[a], v[a]) : v[a];
+      high[a] = any ? std::max<double>(high[a], v[a]) : v[a];
+    }
+    any = true;
   }
-  shape.low0 = low[0];
-  shape.low1 = low[1];
-  const double extent = std::max(high[0] - low[0], high[1] - low[1]);
+  double extent = 0.0;
+  for (int a = 0; a < shape.axes; ++a) extent = std::max(extent, high[a] - shape.low[a]);
   const std::int64_t boxCap = std::max<std::int64_t>(1, kBoxesPerVector * last);
-  const std::int64_t axisCap = std::min(
-      kBoxesAlongAxis,
-      shape.axes == 2 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::sqrt(static_cast<double>(boxCap))))
-                      : boxCap);
+  const double perAxis = std::floor(std::pow(static_cast<double>(boxCap), 1.0 / shape.axes) + 1e-9);
+  const std::int64_t axisCap =
+      std::min(kBoxesAlongAxis, std::max<std::int64_t>(1, static_cast<std::int64_t>(perAxis)));
   const double side = std::max(std::sqrt(r2) * kSideMargin, extent / static_cast<double>(axisCap));
   shape.inverse = 1.0 / side;  // 0 for r2 = infinity: one box
-  auto boxesAlong = [&](double span) {
-    const double boxes = std::floor(span * shape.inverse) + 1.0;
-    return boxes < static_cast<double>(axisCap) ? static_cast<std::int64_t>(boxes) : axisCap;
-  };
-  shape.nx = boxesAlong(high[0] - low[0]);
-  shape.ny = shape.axes == 2 ? boxesAlong(high[1] - low[1]) : 1;
+  for (int a = 0; a < shape.axes; ++a) {
+    const double boxes = std::floor((high[a] - shape.low[a]) * shape.inverse) + 1.0;
+    shape.n[a] = boxes < static_cast<double>(axisCap) ? static_cast<std::int64_t>(boxes) : axisCap;
+  }
   return shape;
 }
 
 // The box of vector j, or -1 when a grid coordinate is not finite. The
 // index is clamped, which keeps neighbours neighbours.
 std::int64_t boxOf(const Series& series, std::int32_t t, const GridShape& shape, std::int64_t j) {
-  const float a = series.at(j);
-  const float b = shape.axes == 2 ? series.at(j + t) : 0.0f;
-  if (!finite(a) || !finite(b)) return -1;
-  const auto along = [&](float v, double low, std::int64_t boxes) {
-    const double u = (static_cast<double>(v) - low) * shape.inverse;
-    const auto k = static_cast<std::int64_t>(u);
-    return std::min(k, boxes - 1);
-  };
-  const std::int64_t bx = along(a, shape.low0, shape.nx);
-  const std::int64_t by = shape.axes == 2 ? along(b, shape.low1, shape.ny) : 0;
-  return by * shape.nx + bx;
+  std::int64_t at[3] = {0, 0, 0};
+  for (int a = 0; a < shape.axes; ++a) {
+    const float v = series.at(j + a * t);
+    if (!std::isfinite(v)) return -1;
+    const double u = (static_cast<double>(v) - shape.low[a]) * shape.inverse;
+    at[a] = std::min(static_cast<std::int64_t>(u), shape.n[a] - 1);
+  }
+  return shape.boxAt(at[0], at[1], at[2]);
 }
 
 // Counts of each box and, from them, the start of each box's positions.
 void boxStartsOf(const Series& series, std::int32_t t, const GridShape& shape, std::vector<std::int64_t>& boxStart) {
-  boxStart.assign(static_cast<std::size_t>(shape.nx * shape.ny + 1), 0);
+  boxStart.assign(static_cast<std::size_t>(shape.boxes() + 1), 0);
   for (std::int64_t j = 1; j <= shape.members; ++j) {
     const std::int64_t box = boxOf(series, t, shape, j);
     if (box >= 0) ++boxStart[static_cast<std::size_t>(box + 1)];
@@ -139,24 +139,45 @@ void boxStartsOf(const Series& series, std::int32_t t, const GridShape& shape, s
   for (std::size_t b = 1; b < boxStart.size(); ++b) boxStart[b] += boxStart[b - 1];
 }
 
-// The candidates of the reference at position p of box (bx, by): the rest
-// of its box and the next box of its row, [p + 1, firstEnd), and the three
-// boxes below-left to below-right in the next row, [secondFirst, secondEnd).
+// The candidates of a reference at position p of box (x, y, z): the rest of
+// its box and the next box of its row, [p + 1, firstEnd), then the boxes
+// after it among its neighbours, each a run of positions: x - 1 .. x + 1
+// in the next row, and x - 1 .. x + 1 in rows y - 1 .. y + 1 of the next
+// plane (13 neighbours in all, so each pair once).
 struct Runs {
   std::int64_t firstEnd = 0;
-  std::int64_t secondFirst = 0;
-  std::int64_t secondEnd = 0;
+  int count = 0;
+  std::int64_t first[4] = {};
+  std::int64_t end[4] = {};
+
+  std::int64_t others() const {
+    std::int64_t total = 0;
+    for (int r = 0; r < count; ++r) total += end[r] - first[r];
+    return total;
+  }
 };
 
 Runs runsOf(const GridShape& shape, const std::int64_t* boxStart, std::int64_t box) {
-  const std::int64_t bx = box % shape.nx;
-  const std::int64_t by = box / shape.nx;
+  const std::int64_t x = box % shape.n[0];
+  const std::int64_t y = box / shape.n[0] % shape.n[1];
+  const std::int64_t z = box / (shape.n[0] * shape.n[1]);
+  const std::int64_t left = std::max<std::int64_t>(x - 1, 0);
+  const std::int64_t right = std::min(x + 1, shape.n[0] - 1);
   Runs runs;
-  runs.firstEnd = boxStart[by * shape.nx + std::min(bx + 1, shape.nx - 1) + 1];
-  if (by + 1 < shape.ny) {
-    const std::int64_t row = (by + 1) * shape.nx;
-    runs.secondFirst = boxStart[row + std::max<std::int64_t>(bx - 1, 0)];
-    runs.secondEnd = boxStart[row + std::min(bx + 1, shape.nx - 1) + 1];
+  runs.firstEnd = boxStart[shape.boxAt(right, y, z) + 1];
+  const auto add = [&](std::int64_t row, std::int64_t plane) {
+    const std::int64_t first = boxStart[shape.boxAt(left, row, plane)];
+    const std::int64_t end = boxStart[shape.boxAt(right, row, plane) + 1];
+    if (end > first) {
+      runs.first[runs.count] = first;
+      runs.end[runs.count] = end;
+      ++runs.count;
+    }
+  };
+  if (y + 1 < shape.n[1]) add(y + 1, z);
+  if (z + 1 < shape.n[2]) {
+    for (std::int64_t row = std::max<std::int64_t>(y - 1, 0); row <= std::min(y + 1, shape.n[1] - 1); ++row)
+      add(row, z + 1);
   }
   return runs;
 }
@@ -164,12 +185,12 @@ Runs runsOf(const GridShape& shape, const std::int64_t* boxStart, std::int64_t b
 // Candidates of one grid in total, from its box starts alone.
 std::int64_t candidatesOf(const GridShape& shape, const std::vector<std::int64_t>& boxStart) {
   std::int64_t total = 0;
-  for (std::int64_t box = 0; box < shape.nx * shape.ny; ++box) {
+  for (std::int64_t box = 0; box < shape.boxes(); ++box) {
     const std::int64_t k = boxStart[static_cast<std::size_t>(box + 1)] - boxStart[static_cast<std::size_t>(box)];
     if (k == 0) continue;
     const Runs runs = runsOf(shape, boxStart.data(), box);
     const std::int64_t after = runs.firstEnd - boxStart[static_cast<std::size_t>(box + 1)];
-    total += k * (k - 1) / 2 + k * (after + runs.secondEnd - runs.secondFirst);
+    total += k * (k - 1) / 2 + k * (after + runs.others());
   }
   return total;
 }
@@ -264,97 +285,38 @@ namespace {
 // cells up to a level's bound are ever touched), and what it checked.
 struct CloseTables {
   std::vector<std::int64_t> cells;
-  std::int64_t candidates = 0;
-  std::int64_t close = 0;
+  CloseTally tally;
 };
 
 // What the counting threads share, read-only but for the chunk counter.
 struct ClosePlan {
   const Grid* grids = nullptr;
-  const CloseLevel* levels = nullptr;
+  const CloseGridPlan* gridPlans = nullptr;
   const Chunk* chunks = nullptr;
   int chunkCount = 0;
   std::atomic<int>* nextChunk = nullptr;
-  double r2 = 0.0;
-  std::int64_t theiler = 0;
   PassProgress* progress = nullptr;
+  KernelEntry kernel{};
 
   bool cancelled() const { return progress != nullptr && progress->cancel.load(std::memory_order_relaxed); }
 };
 
-// Compares the reference at position p with candidates [first, end) of its
-// grid: the grid's coordinates for all of them at once (a loop the
-// compiler vectorises; lanes are separate pairs, each rounded as alone),
-// then the rest of the sum and the binning for those closer than r2 and
-// outside the Theiler window.
-template <int kAxes>
-void compareRun(const ClosePlan& plan, const Grid& grid, std::int64_t p, std::int64_t first, std::int64_t end,
-                CloseTables& tables) {
-  const double r2 = plan.r2;
-  const std::int64_t theiler = plan.theiler;
-  const std::int64_t i = grid.index[static_cast<std::size_t>(p)];
-  const double xi0 = grid.axis0[static_cast<std::size_t>(p)];
-  const double xi1 = kAxes == 2 ? static_cast<double>(grid.axis1[static_cast<std::size_t>(p)]) : 0.0;
-  const float* axis0 = grid.axis0.data();
-  const float* axis1 = grid.axis1.data();
-  const std::int32_t* index = grid.index.data();
-  const float* reference = grid.coords.data() + p * grid.stride;
-  const CloseLevel* levels = plan.levels;
-  double sums[kCandidateBlock];
-  std::int32_t kept[kCandidateBlock];
-  tables.candidates += end - first;
-  for (std::int64_t c0 = first; c0 < end; c0 += kCandidateBlock) {
-    const int width = static_cast<int>(std::min<std::int64_t>(kCandidateBlock, end - c0));
-    for (int l = 0; l < width; ++l) {
-      const double d0 = static_cast<double>(axis0[c0 + l]) - xi0;
-      double s = d0 * d0;
-      if constexpr (kAxes == 2) {
-        const double d1 = static_cast<double>(axis1[c0 + l]) - xi1;
-        s = d1 * d1 + s;
-      }
-      sums[l] = s;
-    }
-    int keptCount = 0;
-    for (int l = 0; l < width; ++l) {
-      const std::int64_t lag = index[c0 + l] - i;
-      kept[keptCount] = l;
-      keptCount += (sums[l] < r2) & (lag > theiler || lag < -theiler);
-    }
-    tables.close += keptCount;
-    for (int q = 0; q < keptCount; ++q) {
-      const int l = kept[q];
-      const std::int64_t c = c0 + l;
-      const std::int64_t top = std::max<std::int64_t>(i, index[c]);
-      const float* partner = grid.coords.data() + c * grid.stride;
-      double s = sums[l];
-      std::int32_t k = kAxes;
-      for (int g = grid.firstLevel; g < grid.endLevel; ++g) {
-        const CloseLevel& level = levels[g];
-        if (level.last < top) break;
-        for (; k < level.m; ++k) {
-          const double d = static_cast<double>(partner[k]) - static_cast<double>(reference[k]);
-          s = d * d + s;
-        }
-        if (!(s < r2)) break;
-        ++tables.cells[static_cast<std::size_t>(g) * kDistanceCells +
-                       static_cast<std::size_t>(cellOfScaled(s * level.rat))];
-      }
-    }
-  }
-}
-
-template <int kAxes>
+// Each reference of the chunk against the rest of its box and the boxes
+// after it (see Runs), by the kernel.
 bool countChunk(const ClosePlan& plan, const Chunk& chunk, CloseTables& tables) {
   const Grid& grid = plan.grids[chunk.grid];
+  const CloseGridPlan& gridPlan = plan.gridPlans[chunk.grid];
+  std::int64_t* cells = tables.cells.data() + static_cast<std::size_t>(grid.firstLevel) * kCloseCellStride;
   const std::int64_t* boxStart = grid.boxStart.data();
-  const std::int64_t boxes = grid.shape.nx * grid.shape.ny;
+  const std::int64_t boxes = grid.shape.boxes();
   std::int64_t box = std::upper_bound(boxStart, boxStart + boxes + 1, chunk.first) - boxStart - 1;
   for (std::int64_t p = chunk.first; p < chunk.end; ++p) {
     if (plan.cancelled()) return false;
     while (boxStart[box + 1] <= p) ++box;
     const Runs runs = runsOf(grid.shape, boxStart, box);
-    compareRun<kAxes>(plan, grid, p, p + 1, runs.firstEnd, tables);
-    if (runs.secondEnd > runs.secondFirst) compareRun<kAxes>(plan, grid, p, runs.secondFirst, runs.secondEnd, tables);
+    plan.kernel.closeRun(gridPlan, p, p + 1, runs.firstEnd, cells, tables.tally);
+    for (int r = 0; r < runs.count; ++r)
+      plan.kernel.closeRun(gridPlan, p, runs.first[r], runs.end[r], cells, tables.tally);
   }
   return true;
 }
@@ -364,9 +326,7 @@ void countChunks(const ClosePlan& plan, CloseTables& tables) {
     const int c = plan.nextChunk->fetch_add(1, std::memory_order_relaxed);
     if (c >= plan.chunkCount) return;
     const Chunk& chunk = plan.chunks[c];
-    const bool done = plan.grids[chunk.grid].shape.axes == 2 ? countChunk<2>(plan, chunk, tables)
-                                                               : countChunk<1>(plan, chunk, tables);
-    if (!done) return;
+    if (!countChunk(plan, chunk, tables)) return;
     if (plan.progress != nullptr) plan.progress->done.fetch_add(chunk.candidates, std::memory_order_relaxed);
   }
 }
@@ -378,6 +338,8 @@ struct ClosePairCounter::Workspace {
   std::vector<int> jobLevel;
   std::vector<int> sortedOf;
   std::vector<Grid> grids;
+  std::vector<CloseLevelPlan> levelPlans;
+  std::vector<CloseGridPlan> gridPlans;
   std::vector<std::int64_t> boxOfVector;
   std::vector<Chunk> chunks;
   std::vector<CloseTables> tables;
@@ -398,7 +360,7 @@ void ClosePairCounter::Workspace::buildGrid(const Series& series, std::int32_t t
   grid.shape = shapeOf(series, t, smallest.m, smallest.last, r2);
   const GridShape& shape = grid.shape;
   boxOfVector.resize(static_cast<std::size_t>(shape.members + 1));
-  grid.boxStart.assign(static_cast<std::size_t>(shape.nx * shape.ny + 1), 0);
+  grid.boxStart.assign(static_cast<std::size_t>(shape.boxes() + 1), 0);
   for (std::int64_t j = 1; j <= shape.members; ++j) {
     const std::int64_t box = boxOf(series, t, shape, j);
     boxOfVector[static_cast<std::size_t>(j)] = box;
@@ -406,10 +368,9 @@ void ClosePairCounter::Workspace::buildGrid(const Series& series, std::int32_t t
   }
   for (std::size_t b = 1; b < grid.boxStart.size(); ++b) grid.boxStart[b] += grid.boxStart[b - 1];
   const auto placed = static_cast<std::size_t>(grid.boxStart.back());
-  grid.index.resize(placed);
-  grid.axis0.resize(placed);
-  grid.axis1.resize(shape.axes == 2 ? placed : 0);
-  grid.coords.resize(placed * static_cast<std::size_t>(grid.stride));
+  const auto padded = placed + static_cast<std::size_t>(kClosePadding);
+  grid.index.assign(padded, 0);
+  grid.coords.assign(padded * static_cast<std::size_t>(grid.stride), 0.0);
   // Positions are handed out box by box in increasing j; the starts are
   // moved along as they go and restored after.
   std::vector<std::int64_t>& next = grid.boxStart;
@@ -419,12 +380,9 @@ void ClosePairCounter::Workspace::buildGrid(const Series& series, std::int32_t t
     if (box < 0) continue;
     const auto p = static_cast<std::size_t>(next[static_cast<std::size_t>(box)]++);
     grid.index[p] = static_cast<std::int32_t>(j);
-    grid.axis0[p] = series.at(j);
-    if (shape.axes == 2) grid.axis1[p] = series.at(j + t);
-    float* component = grid.coords.data() + p * static_cast<std::size_t>(grid.stride);
     for (std::int32_t k = 0; k < grid.stride; ++k) {
       const std::int64_t at = j + static_cast<std::int64_t>(k) * t;
-      component[k] = at <= n ? series.at(at) : 0.0f;
+      grid.coords[static_cast<std::size_t>(k) * padded + p] = at <= n ? series.at(at) : 0.0;
     }
   }
   for (std::size_t b = next.size() - 1; b > 0; --b) next[b] = next[b - 1];
@@ -443,14 +401,14 @@ void ClosePairCounter::Workspace::planChunks(int target, PassShare share) {
   const std::int64_t size = std::max<std::int64_t>(1, total / std::max(target, 1));
   for (std::size_t g = 0; g < grids.size(); ++g) {
     const Grid& grid = grids[g];
-    const std::int64_t boxes = grid.shape.nx * grid.shape.ny;
+    const std::int64_t boxes = grid.shape.boxes();
     Chunk chunk{static_cast<int>(g), 0, 0, 0};
     for (std::int64_t box = 0; box < boxes; ++box) {
       const std::int64_t start = grid.boxStart[static_cast<std::size_t>(box)];
       const std::int64_t stop = grid.boxStart[static_cast<std::size_t>(box + 1)];
       if (start == stop) continue;
       const Runs runs = runsOf(grid.shape, grid.boxStart.data(), box);
-      const std::int64_t others = runs.secondEnd - runs.secondFirst;
+      const std::int64_t others = runs.others();
       for (std::int64_t p = start; p < stop; ++p) {
         chunk.candidates += static_cast<std::uint64_t>(runs.firstEnd - p - 1 + others);
         chunk.end = p + 1;
@@ -513,21 +471,38 @@ CloseCountEnd ClosePairCounter::countCells(const Series& series, std::int32_t t,
     const int threadCount = static_cast<int>(std::clamp<std::size_t>(ws.chunks.size(), 1, static_cast<std::size_t>(threads_)));
     ws.tables.resize(static_cast<std::size_t>(threadCount));
     for (CloseTables& table : ws.tables) {
-      table.cells.assign(ws.levels.size() * static_cast<std::size_t>(kDistanceCells), 0);
-      table.candidates = 0;
-      table.close = 0;
+      table.cells.assign(ws.levels.size() * static_cast<std::size_t>(kCloseCellStride), 0);
+      table.tally = {};
+    }
+    // The grids as the kernel reads them, with their levels.
+    ws.levelPlans.clear();
+    for (const CloseLevel& level : ws.levels) ws.levelPlans.push_back({level.m, level.rat, level.last});
+    ws.gridPlans.clear();
+    for (const Grid& grid : ws.grids) {
+      CloseGridPlan gridPlan;
+      gridPlan.coords = grid.coords.data();
+      gridPlan.stride = static_cast<std::int64_t>(grid.index.size());
+      gridPlan.index = grid.index.data();
+      // The kernel sums the first two coordinates before it looks further.
+      gridPlan.axes = std::min(grid.shape.axes, 2);
+      gridPlan.levels = ws.levelPlans.data() + grid.firstLevel;
+      gridPlan.levelCount = grid.endLevel - grid.firstLevel;
+      gridPlan.r2 = r2;
+      gridPlan.theiler = std::max<std::int64_t>(theiler, 0);
+      ws.gridPlans.push_back(gridPlan);
     }
 
     std::atomic<int> nextChunk{0};
     ClosePlan plan;
     plan.grids = ws.grids.data();
-    plan.levels = ws.levels.data();
+    plan.gridPlans = ws.gridPlans.data();
     plan.chunks = ws.chunks.data();
     plan.chunkCount = static_cast<int>(ws.chunks.size());
     plan.nextChunk = &nextChunk;
-    plan.r2 = r2;
-    plan.theiler = std::max<std::int64_t>(theiler, 0);
     plan.progress = progress;
+    // The kernel the process counts all pairs with: the same operations
+    // in every kernel, so the choice changes only the speed.
+    plan.kernel = kernelFor(kernelChoiceForSetting(std::getenv(kKernelVariable)).set);
     ws.countOnThreads(plan, threadCount);
     if (plan.cancelled()) return CloseCountEnd::cancelled;
 
@@ -540,11 +515,11 @@ CloseCountEnd ClosePairCounter::countCells(const Series& series, std::int32_t t,
       std::int64_t* out = cells.data() + cellCountsSize(j);
       for (const CloseTables& table : ws.tables)
         for (std::size_t cell = 0; cell < static_cast<std::size_t>(kDistanceCells); ++cell)
-          out[cell] += table.cells[g * kDistanceCells + cell];
+          out[cell] += table.cells[g * kCloseCellStride + cell];
     }
     for (const CloseTables& table : ws.tables) {
-      ws.lastCandidates += table.candidates;
-      ws.lastClose += table.close;
+      ws.lastCandidates += table.tally.candidates;
+      ws.lastClose += table.tally.close;
     }
     return CloseCountEnd::complete;
   } catch (const std::bad_alloc&) {

@@ -60,18 +60,18 @@ struct ClosePairCost {
 /// The cost model. The all-pairs kernel spends the same on each pair of a
 /// level whatever its distance: a vector add per component and a binning.
 /// The close count spends, per candidate, the look-up of one or two
-/// coordinates and a compare, and for the candidates closer than r* (a
-/// large part of them where the grid is fine enough to pay) the rest of
-/// the sum and a scalar binning at each level up to the first beyond r*.
-/// Together that costs about this many of the all-pairs units per
-/// candidate, measured with bench/close_pair_counter_bench.cc on Henon,
-/// NDIM 1 .. 10, 20000 values, AVX-512, against BM_AllPairsCells: 22 to 25
-/// at shares 0.03 and 0.18 (where the grid took 1/50 and 1/7 of the
-/// all-pairs time), about 40 at share 1 (most candidates close). The
-/// larger figure is taken, so the grid is chosen only where it clearly
-/// pays: for NDIM 1 .. 10 below a share of about 0.75, for NDIM 2 alone
-/// below 0.1.
-inline constexpr double kCandidateWork = 40.0;
+/// coordinates and a compare in vectors, and for the vectors of candidates
+/// with a pair closer than r* the rest of the sum and a binning at each
+/// level up to the first where none is left. Together that costs about
+/// this many of the all-pairs units per candidate, measured with
+/// bench/close_pair_counter_bench.cc against BM_AllPairsCells, NDIM 1 .. 10,
+/// 20000 values, AVX-512: 14 and 16 on the Henon map at shares 0.03 and
+/// 0.18 (where the grid took 1/80 and 1/10 of the all-pairs time), 22 at
+/// share 1, 20 to 29 on white noise at shares 1.6 to 2 (most candidates
+/// close). The largest figure is taken, so the grid is chosen only where it
+/// clearly pays: for NDIM 1 .. 10 below a share of about 1, for NDIM 2
+/// alone below about 0.13.
+inline constexpr double kCandidateWork = 30.0;
 
 /// The cost of close-counting `jobs` (as at ClosePairCounter::countCells)
 /// with bound `r2`: builds the grids' box counts only, O(n) and well under
@@ -93,23 +93,26 @@ ClosePairCost closePairCost(const Series& series, std::int32_t t, std::span<cons
 ///
 /// The method (Theiler 1987; Grassberger 1990; Schreiber 1995): the
 /// vectors of the smallest dimension m0 are sorted into boxes of side just
-/// above r* = sqrt(r2) over their first coordinate (m0 = 1) or first two
-/// (m0 >= 2). A pair closer than r2 differs by less than r* in every
-/// coordinate, so it lies in one box or two neighbouring ones: each vector
-/// is compared with the rest of its box and with the neighbouring boxes
-/// after it (row-major, so each pair once). A candidate's sum is formed
-/// exactly as the fast counter forms it: for each k from 0 in increasing
-/// order, d = double(x) - double(x') and the sum s = d * d, then s = d * d
-/// + s, binned at each job's m by cellOfScaled(s * double(rat)). Each
-/// component only increases s, so a pair at or beyond r2 at one m is beyond
-/// it at every larger m and is dropped there. Jobs with m = 1 get their own
-/// one-coordinate grid when larger dimensions are counted too, so those
-/// use two coordinates. The box side is r* (1 + 2^-20), widened further to
-/// keep at most about 4 boxes per vector and 2^22 along an axis; the box of
-/// a coordinate is floor((x - min) / side), whose rounding (below 2^-29 of
-/// a box) is far smaller than that margin, so a pair below r2 is never
-/// missed. Vectors with a non-finite grid
-/// coordinate are left out: their sums are never below r2.
+/// above r* = sqrt(r2) over their first coordinate (m0 = 1), first two
+/// (m0 = 2) or first three (m0 >= 3). A pair closer than r2 differs by
+/// less than r* in every coordinate, so it lies in one box or two
+/// neighbouring ones: each vector is compared with the rest of its box and
+/// with the neighbouring boxes after it (13 of the 26 in three
+/// coordinates, so each pair once). The comparisons run in the counting
+/// kernels (KernelEntry::closeRun), a vector of candidates at a time: a
+/// candidate's sum is formed exactly as the all-pairs kernels form it: for
+/// each k from 0 in increasing order, d = double(x) - double(x') and the
+/// sum s = d * d, then s = d * d + s, binned at each job's m by
+/// cellOfScaled(s * double(rat)). Each component only increases s, so a
+/// pair at or beyond r2 at one m is beyond it at every larger m and is
+/// dropped there. Jobs with m = 1 get their own one-coordinate grid when
+/// larger dimensions are counted too, so those use two or three
+/// coordinates. The box side is r* (1 + 2^-20), widened further to keep at
+/// most about 4 boxes per vector and 2^22 along an axis; the box of a
+/// coordinate is floor((x - min) / side), whose rounding (below 2^-29 of a
+/// box) is far smaller than that margin, so a pair below r2 is never
+/// missed. Vectors with a non-finite grid coordinate are left out: their
+/// sums are never below r2.
 ///
 /// Worked example: n = 1000 values of the Henon map x' = 1 - 1.4 x^2 + y,
 /// y' = 0.3 x (after 1000 steps from (0.1, 0)), range -1.2846 .. 1.2720,

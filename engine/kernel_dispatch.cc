@@ -30,22 +30,22 @@ bool runsNowhere() { return false; }
 // for keeps its name and setting but never runs.
 constexpr KernelDescription kKernels[] = {
 #if CORRSUM_X86_64
-    {InstructionSet::avx512, "AVX-512", "avx512", runsAvx512, {kernels::countChunksAvx512, kernels::cellBatchAvx512}},
-    {InstructionSet::avx2, "AVX2", "avx2", runsAvx2, {kernels::countChunksAvx2, kernels::cellBatchAvx2}},
+    {InstructionSet::avx512, "AVX-512", "avx512", runsAvx512, {kernels::countChunksAvx512, kernels::cellBatchAvx512, kernels::closeRunAvx512}},
+    {InstructionSet::avx2, "AVX2", "avx2", runsAvx2, {kernels::countChunksAvx2, kernels::cellBatchAvx2, kernels::closeRunAvx2}},
     // SSE2 is part of every x86-64.
-    {InstructionSet::sse2, "SSE2", "sse2", runsEverywhere, {kernels::countChunksSse2, kernels::cellBatchSse2}},
+    {InstructionSet::sse2, "SSE2", "sse2", runsEverywhere, {kernels::countChunksSse2, kernels::cellBatchSse2, kernels::closeRunSse2}},
 #else
-    {InstructionSet::avx512, "AVX-512", "avx512", runsNowhere, {kernels::countChunksScalar, kernels::cellBatchScalar}},
-    {InstructionSet::avx2, "AVX2", "avx2", runsNowhere, {kernels::countChunksScalar, kernels::cellBatchScalar}},
-    {InstructionSet::sse2, "SSE2", "sse2", runsNowhere, {kernels::countChunksScalar, kernels::cellBatchScalar}},
+    {InstructionSet::avx512, "AVX-512", "avx512", runsNowhere, {kernels::countChunksScalar, kernels::cellBatchScalar, kernels::closeRunScalar}},
+    {InstructionSet::avx2, "AVX2", "avx2", runsNowhere, {kernels::countChunksScalar, kernels::cellBatchScalar, kernels::closeRunScalar}},
+    {InstructionSet::sse2, "SSE2", "sse2", runsNowhere, {kernels::countChunksScalar, kernels::cellBatchScalar, kernels::closeRunScalar}},
 #endif
 #if CORRSUM_AARCH64
     // NEON is part of every aarch64.
-    {InstructionSet::neon, "NEON", "neon", runsEverywhere, {kernels::countChunksNeon, kernels::cellBatchNeon}},
+    {InstructionSet::neon, "NEON", "neon", runsEverywhere, {kernels::countChunksNeon, kernels::cellBatchNeon, kernels::closeRunNeon}},
 #else
-    {InstructionSet::neon, "NEON", "neon", runsNowhere, {kernels::countChunksScalar, kernels::cellBatchScalar}},
+    {InstructionSet::neon, "NEON", "neon", runsNowhere, {kernels::countChunksScalar, kernels::cellBatchScalar, kernels::closeRunScalar}},
 #endif
-    {InstructionSet::scalar, "scalar", "scalar", runsEverywhere, {kernels::countChunksScalar, kernels::cellBatchScalar}},
+    {InstructionSet::scalar, "scalar", "scalar", runsEverywhere, {kernels::countChunksScalar, kernels::cellBatchScalar, kernels::closeRunScalar}},
 };
 static_assert(std::size(kKernels) == std::size(kInstructionSetsByPreference));
 

@@ -12,6 +12,8 @@ namespace corrsum {
 
 struct PassPlan;
 struct ThreadTables;
+struct CloseGridPlan;
+struct CloseTally;
 
 /// The kernel the counter runs with. On x86-64 the vector width is chosen
 /// at run time from what the processor offers, so one build runs on any
@@ -48,12 +50,18 @@ inline constexpr const char* kKernelVariable = "CORRSUM_KERNEL";
 /// "scalar", exactly; nothing for any other text.
 std::optional<InstructionSet> instructionSetNamed(std::string_view name);
 
-/// The two entry points of one kernel. countChunks counts the chunks of a
-/// pass that it takes (see PassPlan); cellBatch forms the cells of n
-/// scaled distances as the kernel does, for tests against cellOfScaled.
+/// The entry points of one kernel. countChunks counts the chunks of a pass
+/// that it takes (see PassPlan); cellBatch forms the cells of n scaled
+/// distances as the kernel does, for tests against cellOfScaled; closeRun
+/// compares the reference at position p of a close count's grid with the
+/// candidates at positions [first, end), adding the pairs closer than the
+/// grid's r2 into `cells` (level g of the grid at g * kDistanceCells) and
+/// what it checked into `tally` (see ClosePairCounter).
 struct KernelEntry {
   void (*countChunks)(const PassPlan& plan, ThreadTables& tables);
   void (*cellBatch)(const double* scaled, std::int32_t* cells, std::size_t n);
+  void (*closeRun)(const CloseGridPlan& grid, std::int64_t p, std::int64_t first, std::int64_t end,
+                   std::int64_t* cells, CloseTally& tally);
 };
 
 /// The kernel of `set`, the scalar one when this build has none for it.

@@ -75,10 +75,12 @@ std::string progressLine(const AnalysisStage& stage, double fraction, std::optio
 std::string countPlanText(std::int64_t pairs, std::optional<double> pairsPerSecond) {
   char count[32];
   std::snprintf(count, sizeof count, "%.3g", static_cast<double>(pairs));
-  std::string text = std::string("counting ") + count + " pairs";
+  // Up to: the later passes count only the scales the data's curves show
+  // they need, which the plan learns as it goes.
+  std::string text = std::string("counting up to ") + count + " pairs";
   if (!pairsPerSecond || !(*pairsPerSecond > 0.0)) return text + "\n";
   const double seconds = static_cast<double>(pairs) / *pairsPerSecond;
-  text += " (about " + durationText(seconds) + " at this machine's rate)\n";
+  text += " (up to about " + durationText(seconds) + " at this machine's rate)\n";
   if (seconds > kLongRun) {
     text += "this run takes more than an hour: fewer values (--points; the pairs fall with the square), fewer "
             "surrogates (--surrogates) or several processes (mpirun -np K corrsum-report-mpi) shorten it\n";
@@ -92,7 +94,7 @@ std::optional<double> measurePairRate(CurveCounter& engine, std::span<const floa
   const std::size_t take = std::min<std::size_t>(values.size(),
                                                  static_cast<std::size_t>(std::sqrt(2.0 * kCalibrationPairs)));
   const std::int64_t pairs = pairsOfPass(static_cast<std::int64_t>(take), options.delay, options.dims);
-  const int largest = *std::max_element(options.dims.begin(), options.dims.end());
+  const int largest = options.dims.largest();
   if (pairs <= 0 || lastPairedVector(static_cast<std::int32_t>(take), largest, options.delay) < 2) {
     return std::nullopt;
   }

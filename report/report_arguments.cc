@@ -10,12 +10,10 @@
 #include <set>
 
 #include "report/analysis/delay_choice.h"
+#include "report/analysis/parameters.h"
 
 namespace corrsum::report {
 namespace {
-
-// The largest embedding dimension the engine counts.
-constexpr int kLargestDimension = 50;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -62,7 +60,7 @@ std::optional<std::vector<int>> parseDimensionList(std::string_view text) {
   if (range != std::string_view::npos) {
     const std::optional<int> a = wholeInt(text.substr(0, range));
     const std::optional<int> b = wholeInt(text.substr(range + 2));
-    if (!a || !b || *a < 1 || *b < *a || *b > kLargestDimension) return std::nullopt;
+    if (!a || !b || *a < Dimensions::kSmallest || *b < *a || *b > Dimensions::kLargest) return std::nullopt;
     for (int m = *a; m <= *b; ++m) dims.push_back(m);
     return dims;
   }
@@ -71,7 +69,7 @@ std::optional<std::vector<int>> parseDimensionList(std::string_view text) {
     const std::size_t comma = text.find(',', pos);
     const std::optional<int> d =
         wholeInt(text.substr(pos, comma == std::string_view::npos ? text.npos : comma - pos));
-    if (!d || *d < 1 || *d > kLargestDimension) return std::nullopt;
+    if (!d || *d < Dimensions::kSmallest || *d > Dimensions::kLargest) return std::nullopt;
     dims.push_back(*d);
     if (comma == std::string_view::npos) return dims;
     pos = comma + 1;
@@ -105,65 +103,69 @@ struct RawOptions {
   long long points = 0;
   std::string delay;
   int theiler = 0;
-  std::string seed = "1";
+  std::string seed = std::to_string(kDefaultSeed);
 };
+
+// The option, help and range of a parameter from the table, in CLI11's
+// terms. A whole number's range is checked as int, a real's as double, as
+// CLI11 words its messages after the type ("Value 0 not in range 1 to 500").
+std::string optionOf(const Parameter& p) { return std::string(p.option); }
+std::string helpOf(const Parameter& p) { return std::string(p.help); }
+CLI::Range wholeRange(const Parameter& p) {
+  return CLI::Range(static_cast<int>(p.lowest), static_cast<int>(p.highest));
+}
+CLI::Range realRange(const Parameter& p) { return CLI::Range(p.lowest, p.highest); }
 
 void addOptions(CLI::App& app, ReportArguments& a, RawOptions& raw) {
   app.set_version_flag("--version", std::string("corrsum-report ") + CORRSUM_VERSION);
   app.add_option("FILE", a.files, "curve files, one per embedding dimension");
   app.add_option("--series", a.seriesPath, "analyse this series file (one value per line; - reads standard input)");
-  app.add_option("--column", a.column, "series: the column K (from 1) or the header's NAME holding the series");
-  app.add_option("--dims", raw.dims,
-                 "embedding dimensions: A..B or a list 1,2,3 (curve files: one per file, default the number in "
-                 "each name)");
-  app.add_option("--delay", raw.delay,
-                 "the delay T, or auto to choose it from the series (series mode; with --points, the T of the curve "
-                 "files)")
+  app.add_option("--column", a.column, "series: the column K (from 1) or the header's NAME holding the series; all, or a list such as 2,5,7 or Fz,Cz, "
+                 "analyses each as a channel of its own");
+  app.add_option(optionOf(kDimsParameter), raw.dims, helpOf(kDimsParameter));
+  const CLI::Range delayRange = wholeRange(kDelayParameter);
+  app.add_option(optionOf(kDelayParameter), raw.delay, helpOf(kDelayParameter))
       ->type_name("INT")
       ->check(CLI::Validator(
-          [](std::string& v) { return v == kAutoDelay ? std::string() : CLI::Range(1, 500)(v); },
-          "INT in [1 - 500] or auto"));
+          [delayRange](std::string& v) { return v == kAutoDelay ? std::string() : delayRange(v); },
+          "INT in [" + std::to_string(static_cast<int>(kDelayParameter.lowest)) + " - " +
+              std::to_string(static_cast<int>(kDelayParameter.highest)) + "] or " + std::string(kAutoDelay)));
   app.add_option("--points", raw.points,
                  "series: use the first N values (default all); curve files: the N they were made from")
       ->check(CLI::Range(1LL, 1LL << 40));
-  app.add_option("--surrogates", a.surrogates, "IAAFT surrogates for the significance test (0: none)")
+  app.add_option(optionOf(kSurrogatesParameter), a.surrogates, helpOf(kSurrogatesParameter))
       ->capture_default_str()
-      ->check(CLI::Range(0, 1000));
-  app.add_option("--theiler", raw.theiler,
-                 "leave out pairs of delay vectors W or fewer steps apart in time (default: the first lag where "
-                 "the autocorrelation falls below 1/e; 0: every pair)")
-      ->check(CLI::Range(0, 1 << 30));
-  app.add_option("--seed", raw.seed, "seed of the surrogates' random numbers, 0 to 18446744073709551615")
-      ->capture_default_str();
-  app.add_option("--max-scale", raw.maxScale,
-                 "series: count the pairs of delay vectors only up to this distance R (in the series' units), for "
-                 "records too long to count every pair")
+      ->check(wholeRange(kSurrogatesParameter));
+  app.add_option(optionOf(kTheilerParameter), raw.theiler, helpOf(kTheilerParameter))
+      ->check(wholeRange(kTheilerParameter));
+  app.add_option(optionOf(kSeedParameter), raw.seed, helpOf(kSeedParameter))->capture_default_str();
+  app.add_option(optionOf(kMaxScaleParameter), raw.maxScale, helpOf(kMaxScaleParameter))
       ->check(kFinite & CLI::PositiveNumber);
-  app.add_option("--threads", a.threads, "counting threads (default: every available core)")
-      ->check(CLI::Range(0, 1024));
+  app.add_option(optionOf(kThreadsParameter), a.threads, helpOf(kThreadsParameter))
+      ->check(wholeRange(kThreadsParameter));
   app.add_flag("--json", a.json, "print one JSON object instead of the table");
   app.add_flag("--curves", a.curves, "with --json: each dimension's ln r, ln C and local slopes too");
-  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this .svg, .png or .pdf file");
+  app.add_option("--plot", a.plotPath, "draw curves, local slopes and regions into this .svg, .png or .pdf file (several channels: a folder DIR/)");
   app.add_option("--stp", a.stpPath, "draw the space-time separation plot into this .svg, .png or .pdf file");
   app.add_flag("--force", a.force, "let --plot and --stp replace an existing file");
   app.add_flag("--verbose", a.verbose, "series mode: say on standard error which counting kernel ran and why");
-  app.add_option("--window", a.analysis.window, "points in the sliding window of the local slopes (odd)")
+  app.add_option(optionOf(kWindowParameter), a.analysis.window, helpOf(kWindowParameter))
       ->capture_default_str()
-      ->check(CLI::Range(3, 1001) & CLI::Validator(
+      ->check(wholeRange(kWindowParameter) & CLI::Validator(
                                         [](std::string& v) {
                                           const std::optional<int> w = wholeInt(v);
                                           return w && *w % 2 == 1 ? std::string() : "the window must be odd";
                                         },
                                         "ODD"));
-  app.add_option("--min-span", a.analysis.region.minSpan, "shortest scaling region in ln r (default ln 4)")
+  app.add_option(optionOf(kMinSpanParameter), a.analysis.region.minSpan, helpOf(kMinSpanParameter))
       ->capture_default_str()
-      ->check(kFinite & CLI::Range(0.1, 20.0));
-  app.add_option("--min-pairs", a.analysis.region.minPairs, "pairs at the lower end of a region")
+      ->check(kFinite & realRange(kMinSpanParameter));
+  app.add_option(optionOf(kMinPairsParameter), a.analysis.region.minPairs, helpOf(kMinPairsParameter))
       ->capture_default_str()
-      ->check(kFinite & CLI::Range(0.0, 1e18));
-  app.add_option("--max-c", a.analysis.region.maxC, "leave out the top of each curve, above this C")
+      ->check(kFinite & realRange(kMinPairsParameter));
+  app.add_option(optionOf(kMaxCParameter), a.analysis.region.maxC, helpOf(kMaxCParameter))
       ->capture_default_str()
-      ->check(kFinite & CLI::Range(1e-12, 1.0));
+      ->check(kFinite & realRange(kMaxCParameter));
 
 }
 
@@ -172,10 +174,9 @@ std::optional<std::string> seriesModeError(ReportArguments& a, const std::option
   if (!a.files.empty()) return "--series and curve files exclude each other (" + a.files.front() + ")";
   if (!a.delay && !a.autoDelay) return "--series needs --delay T";
   if (!givenDims) return "--series needs --dims, such as 1..10";
-  std::vector<int> dims = *givenDims;
-  std::sort(dims.begin(), dims.end());
-  if (std::adjacent_find(dims.begin(), dims.end()) != dims.end()) return "--dims: a dimension is given twice";
-  a.dims = dims;
+  std::optional<Dimensions> dims = Dimensions::of(*givenDims);
+  if (!dims) return "--dims: a dimension is given twice";
+  a.dimensions = std::move(*dims);
   return std::nullopt;
 }
 
@@ -294,7 +295,7 @@ DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> valu
 SeriesOptions seriesOptionsOf(const ReportArguments& a) {
   SeriesOptions options;
   options.delay = *a.delay;
-  options.dims = a.dims;
+  options.dims = a.dimensions;
   options.surrogates = a.surrogates;
   options.theiler = a.theiler;
   options.seed = a.seed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/analysis/dimension_estimate.h"
+#include "report/analysis/dimensions.h"
 #include "report/analysis/series_analysis.h"
 
 namespace corrsum::report {
@@ -17,6 +18,8 @@ struct ReportArguments {
   /// Curve-file mode: the files, and one embedding dimension per file.
   std::vector<std::string> files;
   std::vector<int> dims;
+  /// Series mode: the embedding dimensions to count.
+  Dimensions dimensions;
   /// Series mode: the series file (then `files` is empty).
   std::string seriesPath;
   /// --column: the series' column in a file of several, by number or name.
@@ -34,7 +37,7 @@ struct ReportArguments {
   int surrogates = kDefaultSurrogates;
   /// --theiler W; nothing: chosen from the series (defaultTheilerWindow).
   std::optional<int> theiler;
-  std::uint64_t seed = 1;
+  std::uint64_t seed = kDefaultSeed;
   /// --max-scale R: count pairs only up to the distance R (series mode).
   std::optional<double> maxScale;
   int threads = 0;

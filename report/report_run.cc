@@ -13,6 +13,7 @@
 
 #include "engine/pair_counter.h"
 #include "report/analysis/convergence.h"
+#include "report/channels.h"
 #include "report/files/curve_file.h"
 #include "report/analysis/dimension_estimate.h"
 #include "report/formats/curves_figure.h"
@@ -37,55 +38,6 @@ void say(std::string& err, const Failed& failed) { appendMessage(err, failed.why
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Writes the figure into a file this run creates; an existing file is
-// replaced only when the user said --force.
-bool writeFigure(const std::string& path, const Outcome<RenderedFigure>& figure, bool force, std::string& err) {
-  if (!figure) {
-    say(err, path + ": " + figure.why());
-    return false;
-  }
-  const Outcome<> written = writeFigureFile(path, figure->bytes, force);
-  if (!written) say(err, written.failure());
-  return written.ok();
-}
-
-// The figure of what a report states: the data's curves with their scales
-// and the verdict, and with surrogates their local slopes where the slope
-// window holds enough pairs, as for the data (the sparse bottom of a
-// surrogate's curve says nothing).
-PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options) {
-  PlotInput plot;
-  plot.title = content.title;
-  for (const CurveAnalysis& c : content.curves) plot.curves.push_back(PlotCurve{c.ndim, c.points, c.slopes, c.estimate});
-  if (content.surrogates != nullptr && *content.surrogates) {
-    for (const std::vector<CurveAnalysis>& surrogate : (*content.surrogates)->curves) {
-      for (const CurveAnalysis& c : surrogate) {
-        plot.surrogateSlopes.push_back(PlotSlopes{c.ndim, c.points, slopesWithEnoughPairs(c, options)});
-      }
-    }
-  }
-  if (content.convergence->converged()) plot.convergedValue = content.convergence->value;
-  if (content.range != nullptr) {
-    plot.noiseLnR = content.range->noiseLnR;
-    if (content.range->low && content.range->high) plot.commonRange = LnRRange{*content.range->low, *content.range->high};
-    plot.theilerWindow = content.theiler;
-  }
-  plot.conclusion = verdictText(content.judgement, content.names);
-  if (content.evidence != nullptr) {
-    const EmbeddingEvidence& e = *content.evidence;
-    if (e.delayChoice) {
-      plot.delayInformation = e.delayChoice->information;
-      plot.chosenDelay = e.delayChoice->delay;
-    }
-    if (e.cao && !e.cao->refusal) {
-      plot.caoE1 = e.cao->e1;
-      plot.caoE2 = e.cao->e2;
-      plot.caoDimension = e.cao->dimension;
-    }
-  }
-  return plot;
 }
 
 // What both modes end with: the table or the JSON, then the figure.
@@ -127,7 +79,7 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
     return kExitBadInput;
   }
   const int theiler = *check;
-  const int largest = arguments.dims.back();
+  const int largest = arguments.dimensions.largest();
   options.theiler = theiler;
   options.takeSurrogates = shared.takeSurrogates;
   const std::unique_ptr<CurveCounter> engine =
@@ -138,7 +90,7 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
   {
     // The rate is measured by a count of its own, which ranks sharing the
     // engine would not all make: those show the pairs alone.
-    ProgressDisplay display(progressFd, progress, stage, pairsToCount(static_cast<long long>(series.values.size()), options),
+    ProgressDisplay display(progressFd, progress, stage, plannedPairs(series.values, options),
                             ProgressDisplay::shows(progressFd) && !shared.makeCounter
                                 ? measurePairRate(*engine, series.values, options)
                                 : std::nullopt);
@@ -247,6 +199,10 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
     return kExitUsage;
   }
   const ReportArguments& arguments = *parsed.arguments;
+  // Several columns: each its own series, reported together.
+  if (arguments.seriesMode() && selectsChannels(arguments.column)) {
+    return reportChannels(arguments, out, err, progressFd, shared);
+  }
   // Refused before any work: corrsum never overwrites a file, nor does its
   // report unless told to, and never one of its inputs.
   const std::vector<std::string> inputs = arguments.seriesMode() ? std::vector<std::string>{arguments.seriesPath} : arguments.files;
@@ -263,6 +219,16 @@ int runReport(std::span<const std::string> args, std::string& out, std::string& 
 
 void appendMessage(std::string& err, std::string_view text) {
   err.append(kReportProgram).append(": ").append(text).append("\n");
+}
+
+bool writeFigure(const std::string& path, const Outcome<RenderedFigure>& figure, bool force, std::string& err) {
+  if (!figure) {
+    appendMessage(err, path + ": " + figure.why());
+    return false;
+  }
+  const Outcome<> written = writeFigureFile(path, figure->bytes, force);
+  if (!written) appendMessage(err, written.why());
+  return written.ok();
 }
 
 int writeRunOutput(const char* program, const std::string& out, const std::string& err, int status) {

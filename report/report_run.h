@@ -14,6 +14,8 @@
 #include "report/analysis/series_analysis.h"
 #include "report/analysis/series_curves.h"
 #include "report/files/series_file.h"
+#include "report/formats/figure.h"
+#include "report/outcome.h"
 
 namespace corrsum::report {
 
@@ -47,6 +49,12 @@ inline constexpr std::string_view kReportProgram = "corrsum-report";
 /// file or directory") appends "corrsum-report: c1.dat: cannot open: No
 /// such file or directory\n". Every message of a run goes through here.
 void appendMessage(std::string& err, std::string_view text);
+
+/// Writes a figure the run drew into `path`, a file the run creates (an
+/// existing one is replaced only when `force`, the user's --force). False
+/// when the figure could not be drawn or written, said on `err` as
+/// "corrsum-report: PATH: reason".
+bool writeFigure(const std::string& path, const Outcome<RenderedFigure>& figure, bool force, std::string& err);
 
 /// Runs the report for `args` (the arguments after the program name) and
 /// returns the exit status. The table (or JSON) goes to `out`; each failure

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/close_plan.h"
 #include "engine/pass_plan.h"
 #include "engine/distance_cells.h"
 
@@ -59,6 +60,33 @@ struct VectorPack {
     for (int l = 0; l < kLanes; ++l) v[l] = l;
     return v;
   }
+  // kLanes 32-bit integers, widened to double (exactly).
+  // (A template, so that the compiler forms the vector types only when it
+  // instantiates it.)
+  template <typename Int = std::int32_t>
+  [[gnu::always_inline]] static inline D loadWidened(const Int* p) {
+    typedef Int J __attribute__((vector_size(sizeof(Int) * kLanesOf)));
+    J v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, D);
+  }
+  // Whether any lane of a comparison's result is true (a test of the
+  // whole vector against zero, not lane by lane).
+  template <typename M>
+  [[gnu::always_inline]] static inline bool anyOf(const M& mask) {
+    const M none{};
+    return std::memcmp(&mask, &none, sizeof mask) != 0;
+  }
+  // 1 where the comparison's lane is true, else 0.
+  template <typename M>
+  [[gnu::always_inline]] static inline D onesOf(const M& mask) {
+    return mask ? D{} + 1.0 : D{};
+  }
+  // a where the comparison's lane is true, else b, for cell indices.
+  template <typename M>
+  [[gnu::always_inline]] static inline I select(const M& mask, const I& a, const I& b) {
+    return __builtin_convertvector(mask, I) != 0 ? a : b;
+  }
 };
 
 // The same over one plain double and int.
@@ -77,6 +105,10 @@ struct ScalarPack {
   [[gnu::always_inline]] static inline Index lane(I v, int) { return v; }
   [[gnu::always_inline]] static inline void storeIndices(Index* p, I v) { *p = v; }
   [[gnu::always_inline]] static inline I laneNumbers() { return 0; }
+  [[gnu::always_inline]] static inline D loadWidened(const std::int32_t* p) { return static_cast<D>(*p); }
+  [[gnu::always_inline]] static inline bool anyOf(bool mask) { return mask; }
+  [[gnu::always_inline]] static inline D onesOf(bool mask) { return mask ? 1.0 : 0.0; }
+  [[gnu::always_inline]] static inline I select(bool mask, I a, I b) { return mask ? a : b; }
 };
 
 template <typename P>
@@ -194,10 +226,109 @@ struct Kernel {
   }
 };
 
+// The close count's comparisons (see ClosePairCounter): the reference at
+// position p of a grid against the candidates at positions [first, end),
+// a block of them at a time, lanes in parallel. The grid's coordinates
+// give each candidate's first sum; a lane stays live while its sum lies
+// below r2, it is outside the Theiler window and the level's vectors reach
+// it. Level by level the live lanes add their further components, each
+// pair's sum in increasing k exactly as the all-pairs kernel forms it
+// (d = x' - x, s = d * d + s, each rounded alone), and are binned; dead
+// lanes go to the discard cell. A sum only grows with k, so a lane dead at
+// one level is dead at every later one, and a vector or block with no live
+// lane is left.
+template <typename P>
+struct CloseKernel {
+  using D = typename P::D;
+  using I = typename P::I;
+  using Index = typename P::Index;
+  using Mask = decltype(D{} < D{});
+  static constexpr int kLanes = P::kLanes;
+  static constexpr int kBlock = 256;
+  static constexpr int kVectors = kBlock / kLanes;
+  static_assert(kBlock % kLanes == 0 && kLanes <= kClosePadding);
+  static constexpr double kLaneNumbers[kClosePadding] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+  [[gnu::always_inline]] static inline void run(const CloseGridPlan& grid, std::int64_t p, std::int64_t first,
+                                                std::int64_t end, std::int64_t* cells, CloseTally& tally) {
+    const double* coords = grid.coords;
+    const std::int64_t stride = grid.stride;
+    const D x0 = D{} + coords[p];
+    const D x1 = D{} + (grid.axes == 2 ? coords[stride + p] : 0.0);
+    const D bound = D{} + grid.r2;
+    const D reference = D{} + static_cast<double>(grid.index[p]);
+    const D window = D{} + static_cast<double>(grid.theiler);
+    const I discard = P::laneNumbers() + static_cast<Index>(kDiscardCloseCell);
+    alignas(64) double sums[kBlock];
+    alignas(64) double tops[kBlock];
+    Mask live[kVectors];
+    alignas(64) Index laneCells[kLanes];
+    tally.candidates += end - first;
+    D closeLanes{};  // whole numbers below 2^53: exact
+    for (std::int64_t c0 = first; c0 < end; c0 += kBlock) {
+      const int width = static_cast<int>(lesser(kBlock, end - c0));
+      const int vectors = (width + kLanes - 1) / kLanes;
+      Mask liveLanes{};
+      for (int v = 0; v < vectors; ++v) {
+        const std::int64_t c = c0 + v * kLanes;
+        const D d0 = P::load(coords + c) - x0;
+        D s = d0 * d0;
+        if (grid.axes == 2) {
+          const D d1 = P::load(coords + stride + c) - x1;
+          s = d1 * d1 + s;
+        }
+        const D partner = P::loadWidened(grid.index + c);
+        const D lag = partner - reference;
+        Mask alive = (s < bound) & ((lag > window) | (lag < -window));
+        // Lanes past the run's end; their padding loads are never counted.
+        if (width - v * kLanes < kLanes)
+          alive = alive & (P::load(kLaneNumbers) < D{} + static_cast<double>(width - v * kLanes));
+        P::store(sums + v * kLanes, s);
+        P::store(tops + v * kLanes, partner > reference ? partner : reference);
+        live[v] = alive;
+        closeLanes = closeLanes + P::onesOf(alive);
+        liveLanes = liveLanes | alive;
+      }
+      // Tested once per block: the test reads the vector back through
+      // memory, which right after a vector's store would stall.
+      bool anyLive = P::anyOf(liveLanes);
+      std::int32_t k = grid.axes;
+      for (int g = 0; g < grid.levelCount && anyLive; ++g) {
+        const CloseLevelPlan& level = grid.levels[g];
+        const D scale = D{} + level.rat;
+        const D last = D{} + static_cast<double>(level.last);
+        std::int64_t* table = cells + static_cast<std::int64_t>(g) * kCloseCellStride;
+        liveLanes = Mask{};
+        for (int v = 0; v < vectors; ++v) {
+          if (!P::anyOf(live[v])) continue;
+          const std::int64_t c = c0 + v * kLanes;
+          D s = P::load(sums + v * kLanes);
+          for (std::int32_t component = k; component < level.m; ++component) {
+            const D d = P::load(coords + component * stride + c) - (D{} + coords[component * stride + p]);
+            s = d * d + s;
+          }
+          P::store(sums + v * kLanes, s);
+          const Mask alive = live[v] & (s < bound) & (P::load(tops + v * kLanes) <= last);
+          live[v] = alive;
+          const I cell = Kernel<P>::cellsOf(s * scale);
+          P::storeIndices(laneCells, P::select(alive, cell, discard));
+          for (int l = 0; l < kLanes; ++l) ++table[laneCells[l]];
+          liveLanes = liveLanes | alive;
+        }
+        anyLive = P::anyOf(liveLanes);
+        k = level.m;
+      }
+    }
+    alignas(64) double lanes[kLanes];
+    P::store(lanes, closeLanes);
+    for (int l = 0; l < kLanes; ++l) tally.close += static_cast<std::int64_t>(lanes[l]);
+  }
+};
+
 }  // namespace
 }  // namespace corrsum::kernels
 
-// The two entry points of one target over its pack (the macro's last
+// The entry points of one target over its pack (the macro's last
 // argument, which may hold commas). No fused multiply-add
 // may appear: the targets name no FMA extension, contraction is off for
 // the whole build, and the disassembly is checked for them
@@ -209,5 +340,9 @@ struct Kernel {
   }                                                                                                \
   void cellBatch##Name(const double* scaled, std::int32_t* cells, std::size_t n) {                 \
     Kernel<__VA_ARGS__>::cellBatch(scaled, cells, n);                                                     \
+  }                                                                                                \
+  void closeRun##Name(const CloseGridPlan& grid, std::int64_t p, std::int64_t first, std::int64_t end, \
+                      std::int64_t* cells, CloseTally& tally) {                                    \
+    CloseKernel<__VA_ARGS__>::run(grid, p, first, end, cells, tally);                              \
   }                                                                                                \
   }

@@ -24,12 +24,16 @@ namespace corrsum {
 
 struct PassPlan;
 struct ThreadTables;
+struct CloseGridPlan;
+struct CloseTally;
 
 namespace kernels {
 
 #define CORRSUM_DECLARE_KERNEL(Name)                                     \
   void countChunks##Name(const PassPlan& plan, ThreadTables& tables);    \
-  void cellBatch##Name(const double* scaled, std::int32_t* cells, std::size_t n);
+  void cellBatch##Name(const double* scaled, std::int32_t* cells, std::size_t n); \
+  void closeRun##Name(const CloseGridPlan& grid, std::int64_t p, std::int64_t first, std::int64_t end, \
+                      std::int64_t* cells, CloseTally& tally);
 
 #if CORRSUM_X86_64
 CORRSUM_DECLARE_KERNEL(Avx512)

@@ -14,11 +14,10 @@ their series files.
 
 from __future__ import annotations
 
-import math
+import enum
 import numbers
 import os
-from dataclasses import dataclass, field
-import json as _json
+from dataclasses import dataclass
 
 import numpy as np
 
@@ -26,7 +25,15 @@ from . import _corrsum
 
 __version__ = _corrsum.__version__
 
-__all__ = ["Curve", "SlopeCurve", "Analysis", "curves", "analyse", "iaaft", "read_curve", "plot", "__version__"]
+__all__ = ["Curve", "SlopeCurve", "Analysis", "ChannelFailure", "Conclusion", "curves", "analyse", "iaaft", "read_curve", "plot",
+           "PARAMETERS", "__version__"]
+
+# The defaults of the analysis's parameters, from the table the command
+# line and the docs take theirs from (report/analysis/parameters.h).
+_DEFAULTS = _corrsum.DEFAULTS
+#: The parameters of ``analyse`` as the table holds them: name, the
+#: command line's option, range, default, unit and help.
+PARAMETERS = _corrsum.PARAMETERS
 
 # The largest finite single-precision value: a larger one would become
 # infinity when the series is taken to single precision.
@@ -59,52 +66,39 @@ class SlopeCurve:
     local_slope: np.ndarray
 
 
-@dataclass(frozen=True)
-class Analysis:
-    """The result of ``analyse``: ``report`` is the JSON object of
-    ``corrsum-report --json`` as a dict; ``curves`` the analysed curves."""
+class Conclusion(str, enum.Enum):
+    """What the data can tell: a str, equal to the JSON's ``conclusion``."""
 
-    report: dict
-    curves: list = field(default_factory=list)
+    LOW_DIMENSIONAL = "low_dimensional"
+    NOT_LOW_DIMENSIONAL = "not_low_dimensional"
+    UNDETERMINED = "undetermined"
 
-    def to_dict(self) -> dict:
-        """The JSON object of ``corrsum-report --json`` (a fresh copy)."""
-        return _json.loads(_json.dumps(self.report))
-
-    @property
-    def verdict(self) -> str:
-        """The report's verdict in words, as its table ends."""
-        return self.report["verdict"]
-
-    @property
-    def converged(self) -> bool:
-        """Whether the estimates of D settle as the dimension grows."""
-        return self.report["converged"]
-
-    @property
-    def dimension(self):
-        """The correlation dimension D, or None when the estimates do not
-        converge."""
-        return self.report["D"]
-
-    @property
-    def uncertainty(self):
-        """The uncertainty of D (dimensionless, as D), or None."""
-        return self.report["uncertainty"]
+    def __str__(self) -> str:
+        return self.value
 
 
-# The ranges corrsum-report's options accept, checked here first so that a
-# bad argument is refused under its Python name: (smallest, largest).
-_DIMS = (1, 50)
-_DELAY = (1, 500)
-_THEILER = (0, 1 << 30)
-_SURROGATES = (0, 1000)
+#: The result of ``analyse``, made in C++ from the analysis itself.
+Analysis = _corrsum.Analysis
+
+# The seed's range, for iaaft (analyse checks its own in C++).
 _SEED = (0, 2**64 - 1)
-_WINDOW = (3, 1001)
-_MIN_SPAN = (0.1, 20.0)
-_MIN_PAIRS = (0.0, 1e18)
-_MAX_C = (1e-12, 1.0)
-_THREADS = (0, 1024)
+
+
+def _is_pandas(x) -> bool:
+    """Whether x is a pandas object, without importing pandas (an optional
+    dependency)."""
+    return type(x).__module__.split(".")[0] == "pandas" and hasattr(x, "to_numpy")
+
+
+def _label(labels, i: int) -> str:
+    """ " (label 2024-01-03)" for value i of a pandas Series whose index is
+    not its positions; "" otherwise."""
+    if labels is None or len(labels) <= i:
+        return ""
+    label = labels[i]
+    if isinstance(label, numbers.Integral) and int(label) == i:
+        return ""
+    return f" (label {label})"
 
 
 def _series(x) -> np.ndarray:
@@ -116,6 +110,16 @@ def _series(x) -> np.ndarray:
     is checked in place, without a float64 copy."""
     if isinstance(x, (str, bytes)):
         raise TypeError("the series must be a 1-D array of numbers, not a string")
+    labels = None
+    if _is_pandas(x):
+        # A pandas Series (or a column of a DataFrame): its values with
+        # pandas' missing values (pd.NA of the nullable dtypes) as NaN, and
+        # its index to name a bad value by its label too.
+        labels = getattr(x, "index", None)
+        try:
+            x = x.to_numpy(dtype=np.float64, na_value=np.nan)
+        except (TypeError, ValueError) as error:
+            raise TypeError(f"the series must be numbers: {error}") from None
     try:
         values = np.asarray(x)
     except MemoryError:
@@ -141,7 +145,7 @@ def _series(x) -> np.ndarray:
     bad = np.flatnonzero(~np.isfinite(values))
     if bad.size:
         i = int(bad[0])
-        raise ValueError(f"value {i} of the series is {values[i]}: every value must be finite")
+        raise ValueError(f"value {i}{_label(labels, i)} of the series is {values[i]}: every value must be finite")
     if values.dtype != np.float32:
         big = np.flatnonzero(np.abs(values) > _FLOAT32_MAX)
         if big.size:
@@ -163,96 +167,18 @@ def _whole(name: str, value, limits=None) -> int:
     return value
 
 
-def _dims(dims) -> list:
-    if isinstance(dims, numbers.Integral) and not isinstance(dims, bool):
-        dims = [dims]
-    if isinstance(dims, (str, bytes)):
-        raise TypeError("dims must be a whole number or a list of them, not a string")
-    try:
-        listed = list(dims)
-    except TypeError:
-        raise TypeError(f"dims must be a whole number or a list of them, not {type(dims).__name__}") from None
-    if not listed:
-        raise ValueError("dims is empty: give at least one embedding dimension")
-    seen = set()
-    for d in listed:
-        if isinstance(d, bool) or not isinstance(d, numbers.Integral):
-            raise TypeError(f"dims must hold whole numbers, not {type(d).__name__}")
-        d = int(d)
-        if not _DIMS[0] <= d <= _DIMS[1]:
-            raise ValueError(f"dims: {d} is not an embedding dimension; use {_DIMS[0]} to {_DIMS[1]}")
-        if d in seen:
-            raise ValueError(f"dims: {d} is given twice")
-        seen.add(d)
-    return [int(d) for d in listed]
-
-
-def _delay(delay) -> str:
-    """A whole delay, or "auto": chosen from the series as corrsum-report's
-    --delay auto chooses it."""
-    if isinstance(delay, str):
-        if delay == "auto":
-            return delay
-        raise ValueError(f"delay: {delay!r} is neither a whole number nor 'auto'")
-    if isinstance(delay, bool) or not isinstance(delay, numbers.Integral):
-        raise TypeError(f"delay must be a whole number or 'auto', not {type(delay).__name__}")
-    delay = int(delay)
-    if not _DELAY[0] <= delay <= _DELAY[1]:
-        raise ValueError(f"delay: {delay} is out of range; use {_DELAY[0]} to {_DELAY[1]} or 'auto'")
-    return str(delay)
-
-
-def _count_options(dims, delay, threads) -> list:
-    """The options as corrsum-report spells them, each checked here first
-    so that a bad one is refused under its Python name."""
-    options = [
-        "--delay", _delay(delay),
-        "--dims", ",".join(str(d) for d in _dims(dims)),
-    ]
-    if threads is not None:
-        options += ["--threads", str(_whole("threads", threads, _THREADS))]
-    return options
-
-
-def _real(name: str, value, limits=None) -> str:
-    """A real argument, finite and within `limits` (smallest, largest), or
-    above 0 when `limits` is None; as text that reads back to the same
-    double."""
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise TypeError(f"{name} must be a number, not {type(value).__name__}")
-    value = float(value)
-    if not math.isfinite(value):
-        raise ValueError(f"{name}: {value} is not finite")
-    if limits is None:
-        if not value > 0:
-            raise ValueError(f"{name}: {value!r} is out of range; use a number above 0")
-    elif not limits[0] <= value <= limits[1]:
-        raise ValueError(f"{name}: {value!r} is out of range; use {limits[0]:g} to {limits[1]:g}")
-    return repr(value)
-
-
-def _theiler(theiler) -> int:
-    return _whole("theiler", theiler, _THEILER)
-
-
 def _seed(seed) -> int:
     return _whole("seed", seed, (_SEED[0], _SEED[1]))
-
-
-def _window(window) -> int:
-    window = _whole("window", window, _WINDOW)
-    if window % 2 == 0:
-        raise ValueError(f"window: {window} is even; use an odd number from {_WINDOW[0]} to {_WINDOW[1]}")
-    return window
 
 
 def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
     """The correlation curves of a series: the rows corrsum writes for it.
 
     Arguments:
-        x: the series, a 1-D array-like of finite real numbers (taken to
-            float32, as the programs read series files); at most
-            2147483646 values.
+        x: the series of finite real numbers: a list, a 1-D numpy array
+            of any real dtype (a memory-mapped one too) or a pandas Series;
+            taken to float32, as the programs read series files; at most
+            2147483646 values. A NaN is refused with its position.
         dims: an embedding dimension or a list of distinct ones, each 1 to
             50.
         delay: the delay T in samples, 1 to 500, or "auto" to choose it
@@ -284,24 +210,48 @@ def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
         KeyboardInterrupt: Ctrl-C; the count releases the GIL and stops
             within about a second.
     """
-    options = _count_options(dims, delay, threads)
-    if max_scale is not None:
-        options += ["--max-scale", _real("max_scale", max_scale)]
-    theiler = _theiler(theiler)
-    counted = _corrsum.curves(_series(x), options, theiler)
+    counted = _corrsum.curves(_series(x), dims, delay, theiler, threads, max_scale)
     return [Curve(ndim, ln_r, ln_c, pairs) for ndim, ln_r, ln_c, pairs in counted]
 
 
-def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None, min_span=None,
-            min_pairs=None, max_c=None, threads=None, max_scale=None) -> Analysis:
+@dataclass(frozen=True)
+class ChannelFailure:
+    """A channel of a 2-D ``analyse`` that could not be analysed (with
+    ``on_failure="keep"``): its name (the DataFrame's column, or its row
+    number) and the reason, in the words a 1-D call raises it with. Falsy,
+    so ``[r for r in results if r]`` keeps the analyses."""
+
+    channel: object
+    reason: str
+
+    def __bool__(self) -> bool:
+        return False
+
+
+def _channels(x):
+    """(names, rows) of a 2-D input: a DataFrame's columns by name, a 2-D
+    array's rows (channels x time) by number; None for anything else."""
+    if _is_pandas(x) and hasattr(x, "columns"):
+        return list(x.columns), [x[column] for column in x.columns]
+    if isinstance(x, np.ndarray) and x.ndim == 2:
+        return list(range(x.shape[0])), list(x)
+    return None
+
+
+def analyse(x, delay, dims, surrogates=_DEFAULTS["surrogates"], seed=_DEFAULTS["seed"], theiler=None, *,
+            window=_DEFAULTS["window"], min_span=_DEFAULTS["min_span"], min_pairs=_DEFAULTS["min_pairs"],
+            max_c=_DEFAULTS["max_c"], threads=None, max_scale=None, on_failure="raise"):
     """The correlation dimension of a series with its uncertainty, the
     convergence over the dimensions and the test against IAAFT surrogates:
     the result ``corrsum-report --series FILE --delay DELAY --dims DIMS
     --json`` prints for the same values and options.
 
     Arguments:
-        x: the series, a 1-D array-like of finite real numbers (taken to
-            float32); at most 2147483646 values.
+        x: the series of finite real numbers: a list, a 1-D numpy array
+            of any real dtype (a memory-mapped one too) or a pandas Series
+            (pd.NA counts as missing); taken to float32; at most 2147483646
+            values. A NaN is refused with its position (and a Series' index
+            label).
         delay: the delay T in samples, 1 to 500, or "auto" to choose it
             from the series (the result's ``delay_choice`` says how).
         dims: an embedding dimension or a list of distinct ones, each 1 to
@@ -312,22 +262,42 @@ def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None,
         theiler: the Theiler window in samples, 0 to 2**30; None: the first
             lag where the autocorrelation falls below 1/e.
         window: points in the sliding window of the local slopes, odd, 3 to
-            1001; None: 31.
-        min_span: shortest scaling region, in units of ln r, 0.1 to 20;
-            None: ln 4.
-        min_pairs: pairs needed at the lower end of a region, 0 to 1e18;
-            None: 1000.
-        max_c: leave out the top of each curve above this C, 1e-12 to 1;
-            None: 0.5.
+            1001. Default 31.
+        min_span: shortest scaling region, in units of ln r, 0.1 to 20.
+            Default ln 4 (1.386...).
+        min_pairs: pairs needed at the lower end of a region, 0 to 1e18.
+            Default 1000.
+        max_c: leave out the top of each curve above this C, 1e-12 to 1.
+            Default 0.5.
         threads: counting threads, 0 to 1024; None or 0: every core.
         max_scale: count only pairs closer than this distance, in the
             series' units (a finite number above 0); None: every pair.
+        on_failure: for several channels only: "raise" (the default)
+            raises the first failing channel's error with the channel
+            named; "keep" puts a ``ChannelFailure`` in its place and goes
+            on with the others.
+
+    Several channels: a 2-D numpy array (channels x time, one row per
+    channel) or a pandas DataFrame (one column per channel) is analysed
+    channel by channel with the same settings (``corrsum-report --column
+    all``); the result is a list with, per channel in order, the very
+    ``Analysis`` a 1-D call on it returns. Ctrl-C stops the whole batch.
+
+    The ranges and defaults are those of the parameter table shared with
+    ``corrsum-report`` (``corrsum.PARAMETERS``, docs/parameters.md).
 
     Returns:
-        An ``Analysis``: ``report``, the JSON object as a dict (D, its
-        uncertainty, the verdict, Cao's method, the Takens-Theiler
-        estimates, the Eckmann-Ruelle limit, ...), and ``curves``, a list
-        of ``SlopeCurve`` (ln r, ln C and the local slopes, float64).
+        An ``Analysis``: ``dimension`` (D, or None when the estimates do
+        not converge) and ``uncertainty``, ``conclusion`` (a
+        ``Conclusion``), ``verdict``, ``p_value`` and
+        ``surrogate_statistics`` of the surrogate test, ``dims``,
+        ``estimates`` and ``regions`` per dimension, ``noise_ln_r`` and
+        ``range_ln_r``, ``curves`` (a list of ``SlopeCurve``: ln r, ln C
+        and the local slopes, float64), ``to_dict()`` (the JSON object of
+        ``corrsum-report --json``: Cao's method, the Takens-Theiler
+        estimates, the Eckmann-Ruelle limit, ...), ``to_json()`` (its
+        text), ``table()`` and ``figure()``. ``result["D"]`` reads
+        ``to_dict()["D"]``.
 
     Raises:
         TypeError: an argument of the wrong type.
@@ -338,24 +308,32 @@ def analyse(x, delay, dims, surrogates=19, seed=1, theiler=None, *, window=None,
         KeyboardInterrupt: Ctrl-C; the counts release the GIL and the
             analysis stops within about a second.
     """
-    options = _count_options(dims, delay, threads)
-    if theiler is not None:
-        options += ["--theiler", str(_theiler(theiler))]
-    options += ["--surrogates", str(_whole("surrogates", surrogates, _SURROGATES))]
-    options += ["--seed", str(_seed(seed))]
-    if window is not None:
-        options += ["--window", str(_window(window))]
-    for name, flag, value, limits in (("min_span", "--min-span", min_span, _MIN_SPAN),
-                                      ("min_pairs", "--min-pairs", min_pairs, _MIN_PAIRS),
-                                      ("max_c", "--max-c", max_c, _MAX_C),
-                                      ("max_scale", "--max-scale", max_scale, None)):
-        if value is not None:
-            options += [flag, _real(name, value, limits)]
-    text, analysed = _corrsum.analyse(_series(x), options)
-    return Analysis(_json.loads(text), [SlopeCurve(*c) for c in analysed])
+    def one(values):
+        return _corrsum.analyse(_series(values), delay, dims, surrogates, seed, theiler, window, min_span, min_pairs,
+                                max_c, threads, max_scale)
+
+    channels = _channels(x)
+    if channels is None:
+        return one(x)
+    if on_failure not in ("raise", "keep"):
+        raise ValueError(f"on_failure: {on_failure!r} is neither 'raise' nor 'keep'")
+    names, rows = channels
+    if not rows:
+        raise ValueError("no channel to analyse")
+    results = []
+    # A KeyboardInterrupt (or MemoryError) is never a channel's failure: it
+    # ends the batch.
+    for name, row in zip(names, rows):
+        try:
+            results.append(one(row))
+        except (TypeError, ValueError) as error:
+            if on_failure == "raise":
+                raise type(error)(f"channel {name!r}: {error}") from None
+            results.append(ChannelFailure(name, str(error)))
+    return results
 
 
-def iaaft(x, count, seed=1) -> np.ndarray:
+def iaaft(x, count, seed=_DEFAULTS["seed"]) -> np.ndarray:
     """IAAFT surrogates of a series: each a permutation of the series'
     values (taken to float32) with nearly its power spectrum; the very
     surrogates ``analyse`` draws with the same seed.

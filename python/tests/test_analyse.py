@@ -35,7 +35,10 @@ def test_result_is_the_command_lines_json(report_program, henon, kwargs, cli):
     status, out, err = run_report(report_program, ["--series", str(HENON), "--json", *cli])
     assert (status, err) == (0, "")
     result = corrsum.analyse(henon[:points], **kwargs)
+    assert result.to_dict() == json.loads(out)
     assert canonical(result.to_dict()) == canonical(json.loads(out))
+    # The very text, keys in the same order, numbers written the same way.
+    assert result.to_json() == out
     assert result.verdict == json.loads(out)["verdict"]
 
 

@@ -14,6 +14,9 @@ namespace corrsum::report {
 
 /// ln 4: a region spans at least a factor of 4 in r.
 inline constexpr double kDefaultMinSpan = 1.3862943611198906;
+/// Pairs a region needs at its lower end, and the top of C it leaves out.
+inline constexpr double kDefaultMinPairs = 1000.0;
+inline constexpr double kDefaultMaxC = 0.5;
 /// A plateau below this slope is a flat stretch of C (a rounded series, a
 /// periodic orbit, the gaps of a Cantor set), not a scaling region.
 inline constexpr double kFlatSlope = 0.05;
@@ -29,10 +32,10 @@ struct RegionOptions {
   /// pairs, C(r) times the exact number of pairs. Below a thousand pairs the
   /// counting noise of C (1 / sqrt(pairs), 3 % at 1000) bends the local
   /// slopes by more than the differences that matter here.
-  double minPairs = 1000.0;
+  double minPairs = kDefaultMinPairs;
   /// The saturated top: points with C above this feel the size of the
   /// attractor rather than its dimension.
-  double maxC = 0.5;
+  double maxC = kDefaultMaxC;
 };
 
 /// The minimum, maximum and sum of a window [first, end) of `values` that

@@ -20,12 +20,6 @@ std::string shortText(float value) {
   return buffer;
 }
 
-std::vector<int> sortedDims(std::vector<int> dims) {
-  std::sort(dims.begin(), dims.end());
-  dims.erase(std::unique(dims.begin(), dims.end()), dims.end());
-  return dims;
-}
-
 std::vector<CurveAnalysis> analyseCurves(const std::vector<SeriesCurve>& curves, const AnalysisOptions& options) {
   std::vector<CurveAnalysis> out;
   for (const SeriesCurve& c : curves) {
@@ -67,8 +61,16 @@ std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, 
       sum += (lnCAt(*found, hi) - lnCAt(*found, lo)) / (hi - lo);
       continue;
     }
-    // No pair as close as lo: C(lo) is below one pair, so the mean slope
-    // from lo up to where C reaches 0.5 is at least this.
+    // No pair as close as lo: C(lo) is below half a pair, so the mean
+    // slope from lo up to any higher scale is at least this. It is read at
+    // the test's reach, just above hi, which a count up to beyond the
+    // stretch holds; a curve without a pair even there is read up to where
+    // C reaches 0.5.
+    const double reach = hi + std::log(kSparseReach);
+    if (!p.empty() && p.front().lnR <= reach) {
+      sum += (lnCAt(*found, reach) - lnCAt(*found, lo)) / (reach - lo);
+      continue;
+    }
     double top = hi;
     for (const CurvePoint& q : p) {
       if (q.lnC <= std::log(0.5)) top = std::max(top, q.lnR);
@@ -107,13 +109,24 @@ std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& ra
 }
 
 std::int64_t pairsToCount(long long length, const SeriesOptions& options) {
-  const std::vector<int> dims = sortedDims(options.dims);
+  const Dimensions& dims = options.dims;
   const std::vector<int> top = topDimensions(dims);
   const int w = options.theiler.value_or(1);
   std::int64_t total = pairsOfPass(length, options.delay, dims, w) +
                        pairsOfPass(length, options.delay, top, w) * std::max(options.surrogates, 0);
   total += kSegments * pairsOfPass(length / kSegments, options.delay, dims, w);
   return total;
+}
+
+std::int64_t plannedPairs(std::span<const float> values, const SeriesOptions& options) {
+  const auto length = static_cast<long long>(values.size());
+  const std::int64_t total = pairsToCount(length, options);
+  if (!options.maxScale) return total;
+  const int w = options.theiler.value_or(1);
+  const std::int64_t data = pairsOfPass(length, options.delay, options.dims, w);
+  if (data <= 0) return total;
+  const std::int64_t cost = CurveCounter::passCost(values, options.delay, options.dims, w, *options.maxScale);
+  return std::llround(static_cast<double>(total) * std::min(1.0, static_cast<double>(cost) / static_cast<double>(data)));
 }
 
 Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& options) {
@@ -131,7 +144,8 @@ Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& opt
                   ": their differences overflow the distance scale (single precision)"};
   }
   const int theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
-  const int largest = *std::max_element(options.dims.begin(), options.dims.end());
+  if (options.dims.empty()) return Failed{"no embedding dimension to analyse"};
+  const int largest = options.dims.largest();
   if (lastPairedVector(static_cast<std::int32_t>(values.size()), largest, options.delay) < 2 + theiler) {
     return Failed{std::to_string(values.size()) + " values are too few for NDIM " + std::to_string(largest) +
                   " with T = " + std::to_string(options.delay) +
@@ -143,12 +157,16 @@ Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& opt
 namespace {
 
 // Whether the statistic of `curves` over [lo, hi] reads only rows that a
-// count up to beyond hi holds: every curve has a pair as close as lo (else
-// the statistic reads on up to where C reaches 0.5) and a row above hi
-// (the one lnCAt interpolates towards).
+// count up to beyond hi holds: every curve has a pair as close as lo and a
+// row above hi, or, without a pair that close, a pair as close as the
+// test's reach and a row above it (the rows lnCAt interpolates towards);
+// else the statistic reads on up to where C reaches 0.5.
 bool statisticWithinCounted(std::span<const CurveAnalysis> curves, double lo, double hi) {
+  const double reach = hi + std::log(kSparseReach);
   for (const CurveAnalysis& c : curves) {
-    if (c.points.empty() || c.points.front().lnR > lo || !(c.points.back().lnR > hi)) return false;
+    if (c.points.empty()) return false;
+    const double read = c.points.front().lnR <= lo ? hi : reach;
+    if (c.points.front().lnR > read || !(c.points.back().lnR > read)) return false;
   }
   return true;
 }
@@ -257,7 +275,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   result.delay = options.delay;
   result.theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
   const int w = result.theiler;
-  const std::vector<int> dims = sortedDims(options.dims);
+  const Dimensions& dims = options.dims;
   // A cancelled count gives no curves; every later count would be
   // cancelled too, so the analysis ends at the first one.
   const auto cancelled = [&result] {
@@ -299,22 +317,47 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   }
   // Statistical errors from K non-overlapping segments, whose curves are
   // read only over each estimate's stretch: counted up to a little beyond
-  // the highest of them (all of the curve when no dimension has one).
-  double highestRead = -INFINITY;
-  for (const CurveAnalysis& a : result.curves)
-    if (a.estimate) highestRead = std::max(highestRead, a.estimate->lnRHigh);
-  const double segmentScale = std::min(options.maxScale.value_or(INFINITY),
-                                       std::isfinite(highestRead) && !options.surrogateCurvesInFull
-                                           ? std::exp(highestRead) * kRestrictedScaleMargin
-                                           : INFINITY);
+  // the highest of them (all of the curve when no dimension has one). The
+  // low dimensions' stretches often lie far above the compared ones'; those
+  // dimensions are then counted in a pass of their own, so that the high
+  // dimensions, which cost most per pair, are counted only up to their own
+  // stretches. Each dimension's curve is the same in either pass.
+  const double countedScale = options.maxScale.value_or(INFINITY);
+  const auto scaleOf = [&](std::span<const std::size_t> members) {
+    double highest = -INFINITY;
+    for (std::size_t d : members)
+      if (result.curves[d].estimate) highest = std::max(highest, result.curves[d].estimate->lnRHigh);
+    return std::min(countedScale, std::isfinite(highest) && !options.surrogateCurvesInFull
+                                 ? std::exp(highest) * kRestrictedScaleMargin
+                                 : INFINITY);
+  };
+  std::vector<std::size_t> compareGroup;
+  for (std::size_t d = firstCompared; d < dims.size(); ++d) compareGroup.push_back(d);
+  const double compareScale = scaleOf(compareGroup);
+  std::vector<std::vector<std::size_t>> groups(1);
+  if (std::isfinite(compareScale)) {
+    groups.emplace_back();
+    for (std::size_t d = 0; d < dims.size(); ++d) {
+      const std::size_t member[] = {d};
+      (scaleOf(member) > compareScale ? groups[1] : groups[0]).push_back(d);
+    }
+    if (groups[1].empty()) groups.pop_back();
+  } else {
+    for (std::size_t d = 0; d < dims.size(); ++d) groups[0].push_back(d);
+  }
   const std::size_t piece = values.size() / kSegments;
   std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
   for (int k = 0; k < kSegments; ++k) {
     if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
-    const std::vector<SeriesCurve> curves = engine.curvesBelow(
-        values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, dims, w, segmentScale, progress);
-    if (curves.size() != dims.size()) return cancelled();
-    for (std::size_t d = 0; d < dims.size(); ++d) segmentPoints[d].push_back(curves[d].points());
+    for (const std::vector<std::size_t>& group : groups) {
+      std::vector<int> groupDims;
+      for (std::size_t d : group) groupDims.push_back(dims[d]);
+      const std::vector<SeriesCurve> curves =
+          engine.curvesBelow(values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, groupDims, w,
+                             scaleOf(group), progress);
+      if (curves.size() != group.size()) return cancelled();
+      for (std::size_t i = 0; i < group.size(); ++i) segmentPoints[group[i]].push_back(curves[i].points());
+    }
   }
 
   std::vector<DimensionResult> results;

@@ -14,6 +14,7 @@
 
 #include "report/analysis/common_range.h"
 #include "report/analysis/convergence.h"
+#include "report/analysis/dimensions.h"
 #include "report/analysis/dimension_estimate.h"
 #include "report/analysis/embedding_evidence.h"
 #include "report/analysis/series_checks.h"
@@ -26,6 +27,8 @@ namespace corrsum::report {
 /// 19 surrogates: the data's value below all of them happens by chance
 /// with probability 1 / 20, a one-sided test at 5 %.
 inline constexpr int kDefaultSurrogates = 19;
+/// The surrogates' seed when none is given.
+inline constexpr std::uint64_t kDefaultSeed = 1;
 /// Segments for the statistical error: four pieces of N / 4.
 inline constexpr int kSegments = 4;
 /// Values of the surrogates one round of the test holds at once (256 MiB
@@ -53,9 +56,9 @@ struct SeriesOptions {
   /// Pairs of delay vectors whose indices differ by this or less are left
   /// out; nothing: defaultTheilerWindow of the series.
   std::optional<int> theiler;
-  std::vector<int> dims;
+  Dimensions dims;
   int surrogates = kDefaultSurrogates;
-  std::uint64_t seed = 1;
+  std::uint64_t seed = kDefaultSeed;
   AnalysisOptions analysis;
   /// Threads that draw the surrogates (0: one per available core); the
   /// surrogates are the same for every count.
@@ -94,6 +97,14 @@ struct SeriesOptions {
 /// it (the rows lie a few hundredths of ln r apart there) is counted too.
 inline constexpr double kRestrictedScaleMargin = 1.25;
 
+/// Where a curve without a pair as close as the test's stretch is read:
+/// at kSparseReach times the stretch's top scale, inside what a count up
+/// to kRestrictedScaleMargin times that scale holds (with a row or more
+/// to spare), so that the surrogates of a low-dimensional series, sparse
+/// at the bottom of its range, need not be counted at every scale.
+inline constexpr double kSparseReach = 1.15;
+static_assert(kSparseReach > 1.0 && kSparseReach < kRestrictedScaleMargin);
+
 /// The surrogate test. The statistic is the mean over the compared (top)
 /// dimensions of the slope of ln C across the data's common range [lo, hi]
 /// of ln r, (ln C(hi) - ln C(lo)) / (hi - lo), formed the same way for the
@@ -101,8 +112,11 @@ inline constexpr double kRestrictedScaleMargin = 1.25;
 /// range exists: ln C is interpolated between a curve's points. A curve
 /// with no pair as close as lo (the sparse bottom of a surrogate in a high
 /// dimension) gets the lower bound of its mean slope from lo, where C is
-/// below half a pair, up to where C reaches 0.5 (or hi, when higher),
-/// rather than no value. One-sided: the data's rank among the K + 1
+/// below half a pair, up to the test's reach hi + ln kSparseReach, or, when
+/// it has no pair as close as that either, up to where C reaches 0.5 (or
+/// hi, when higher), rather than no value: its true mean slope over [lo,
+/// hi] is unbounded, so any such bound ranks it fairly and the data never
+/// gains from it. One-sided: the data's rank among the K + 1
 /// values counts the surrogates at or below it, rank = 1 + that count, and
 /// p = rank / (K + 1); significant when p <= kSignificance. With D = 1.2
 /// against 19 surrogates all above: rank 1, p = 0.05, significant; against
@@ -195,6 +209,15 @@ Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& opt
 /// All pairs that analyseSeries counts for a series of `length` values,
 /// for a progress display.
 std::int64_t pairsToCount(long long length, const SeriesOptions& options);
+
+/// What analyseSeries of `values` is planned to cost before it counts, in
+/// pairs of the all-pairs count: pairsToCount, with every pass weighed as
+/// the data's pass up to options.maxScale is (CurveCounter::passCost). The
+/// scales the segments and surrogates need are known only once the data's
+/// curves are, so without maxScale this is all pairs, which their
+/// restricted passes then undercut: an upper bound, revised as the run
+/// goes (CountProgress::plannedPairs).
+std::int64_t plannedPairs(std::span<const float> values, const SeriesOptions& options);
 
 /// Analyses `values` (at most CurveCounter's capacity). Surrogate k
 /// (0-based) is IaaftGenerator::surrogate(options.seed, k), so the result

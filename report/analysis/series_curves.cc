@@ -137,30 +137,49 @@ std::vector<SeriesCurve> CurveCounter::curvesFromCells(std::span<const float> va
   return curvesOfCells(values, t, dims, theiler, cells, kInfinity);
 }
 
+namespace {
+
+// What a pass costs in pairs of the all-pairs count: `passPairs`, or, where
+// the grid's cost model says it pays, its candidates weighed by that
+// model. `grid` says which. The model is computed from the data alone, so
+// every participant of a shared count makes the same choice.
+std::int64_t costOfPass(const Series& series, int t, std::span<const CountingJob> jobs, int theiler, double r2,
+                        std::int64_t passPairs, bool& grid) {
+  grid = false;
+  if (!std::isfinite(r2)) return passPairs;
+  try {
+    const ClosePairCost cost = closePairCost(series, t, jobs, theiler, r2);
+    grid = cost.gridPays && cost.allPairsWork > 0.0;
+    if (!grid) return passPairs;
+    // The candidates in pairs of the full pass that would cost as much.
+    return std::max<std::int64_t>(
+        1, std::llround(static_cast<double>(cost.candidates) * kCandidateWork / cost.allPairsWork));
+  } catch (const std::bad_alloc&) {
+    grid = false;
+    return passPairs;
+  }
+}
+
+}  // namespace
+
+std::int64_t CurveCounter::passCost(std::span<const float> values, int t, std::span<const int> dims, int theiler,
+                                    double maxScale) {
+  if (dims.empty() || t < 1) return 0;
+  const std::vector<CountingJob> jobs = jobsOf(values, dims);
+  const std::int64_t passPairs = pairsOfPass(static_cast<std::int64_t>(values.size()), t, dims, theiler);
+  const double r2 = std::isfinite(maxScale) && maxScale > 0.0 ? maxScale * maxScale : kInfinity;
+  bool grid = false;
+  return costOfPass(seriesOf(values), t, jobs, theiler, r2, passPairs, grid);
+}
+
 bool CurveCounter::countPass(std::span<const float> values, int t, std::span<const CountingJob> jobs, int theiler,
                              double r2, std::span<std::int64_t> cells, CountProgress* progress) {
   const Series series = seriesOf(values);
   const int smallest = smallestDimension(jobs);
   const std::int64_t passPairs =
       jobs.empty() ? 0 : pairsOfCurve(static_cast<std::int64_t>(values.size()), smallest, t, theiler);
-  // The grid is worth its set-up only where its cost model says so; the
-  // model is computed from the data alone, so every participant of a
-  // shared count makes the same choice.
   bool grid = false;
-  lastPassCost_ = passPairs;
-  if (std::isfinite(r2)) {
-    try {
-      const ClosePairCost cost = closePairCost(series, t, jobs, theiler, r2);
-      grid = cost.gridPays && cost.allPairsWork > 0.0;
-      if (grid) {
-        // The candidates in pairs of the full pass that would cost as much.
-        lastPassCost_ = std::max<std::int64_t>(
-            1, std::llround(static_cast<double>(cost.candidates) * kCandidateWork / cost.allPairsWork));
-      }
-    } catch (const std::bad_alloc&) {
-      grid = false;
-    }
-  }
+  lastPassCost_ = costOfPass(series, t, jobs, theiler, r2, passPairs, grid);
   if (progress != nullptr) {
     progress->pass.total = 0;
     progress->pass.done = 0;

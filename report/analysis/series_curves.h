@@ -145,6 +145,13 @@ class CurveCounter {
   std::vector<SeriesCurve> curvesBelow(std::span<const float> values, int t, std::span<const int> dims, int theiler,
                                        double maxScale, CountProgress* progress = nullptr);
 
+  /// What curvesBelow(values, t, dims, theiler, maxScale) would cost, in
+  /// pairs of the all-pairs count (as at lastPassCost), from the grid's
+  /// cost model alone, without counting: O(n). For the time a run will
+  /// take before it counts.
+  static std::int64_t passCost(std::span<const float> values, int t, std::span<const int> dims, int theiler,
+                               double maxScale);
+
   /// What the last curves or curvesBelow call cost, in pairs of the
   /// all-pairs count: its pairs, or for a grid count its candidates
   /// weighed as the cost model weighs them.

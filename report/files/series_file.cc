@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "report/files/input_failure.h"
 #include "textio/input_bytes.h"
@@ -156,16 +157,11 @@ SeriesReadResult readRecords(RecordSource source, const SeriesReadOptions& optio
   return result;
 }
 
-}  // namespace
-
-SeriesReadResult readSeries(std::string_view bytes, const SeriesReadOptions& options) {
-  return readRecords(RecordSource::fromText(std::string(bytes)), options);
-}
-
-SeriesFile readSeriesFile(const std::string& path, const SeriesReadOptions& options) {
-  InputBytes input = readInputBytes(path, kSeriesStreamLimit);
+// The failure of a series file's bytes that were not read whole, as every
+// reader of a series words it, or nothing when they were.
+std::optional<Failed> seriesInputFailure(const std::string& path, const InputBytes& input) {
   switch (input.status) {
-    case InputStatus::read: break;
+    case InputStatus::read: return std::nullopt;
     case InputStatus::openRefused:
     case InputStatus::readRefused:
     case InputStatus::notEnoughMemory: return inputFailure(path, input);
@@ -173,6 +169,45 @@ SeriesFile readSeriesFile(const std::string& path, const SeriesReadOptions& opti
       return Failed{path + ": more than " + sizeText(kSeriesStreamLimit) +
                     " of series text; that is more than the analysis can use (use a file, with --points)"};
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SeriesReadResult readSeries(std::string_view bytes, const SeriesReadOptions& options) {
+  return readRecords(RecordSource::fromText(std::string(bytes)), options);
+}
+
+SeriesText readSeriesText(const std::string& path) {
+  InputBytes input = readInputBytes(path, kSeriesStreamLimit);
+  if (std::optional<Failed> failed = seriesInputFailure(path, input)) return std::move(*failed);
+  return std::move(input.bytes);
+}
+
+SeriesColumns seriesColumns(std::string_view bytes) {
+  SeriesColumns columns;
+  RecordSource source = RecordSource::fromText(std::string(bytes));
+  std::string record;
+  while (source.next(record) == RecordStatus::record) {
+    const std::size_t first = record.find_first_not_of(" \t");
+    if (first == std::string::npos || record[first] == '#') continue;
+    const std::vector<std::string_view> fields = fieldsOf(record);
+    columns.count = fields.size();
+    if (!isPlainDecimal(fields.front())) {
+      for (std::string_view name : fields) {
+        if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+          name = name.substr(1, name.size() - 2);
+        columns.names.emplace_back(name);
+      }
+    }
+    break;
+  }
+  return columns;
+}
+
+SeriesFile readSeriesFile(const std::string& path, const SeriesReadOptions& options) {
+  InputBytes input = readInputBytes(path, kSeriesStreamLimit);
+  if (std::optional<Failed> failed = seriesInputFailure(path, input)) return std::move(*failed);
   SeriesReadResult series;
   try {
     series = readRecords(RecordSource::fromText(std::move(input.bytes)), options);

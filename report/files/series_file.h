@@ -3,6 +3,7 @@
 // rules and the same number conversion as corrsum's own series file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,5 +68,23 @@ using SeriesFile = Outcome<SeriesReadResult>;
 /// beyond kSeriesStreamLimit is refused with that limit; a bad line as
 /// "s.txt: line 3: malformed number: \"x7\"".
 SeriesFile readSeriesFile(const std::string& path, const SeriesReadOptions& options);
+
+/// A series file's text, read once for a run that takes several columns
+/// of it, or its failure as readSeriesFile words it.
+using SeriesText = Outcome<std::string>;
+SeriesText readSeriesText(const std::string& path);
+
+/// The columns a series text shows on its first line that is neither blank
+/// nor a comment: the header's names (quotes taken off) when that line is a
+/// header, else nothing in `names` and `count` the fields of that first
+/// line of numbers; 0 for a text without such a line.
+///
+///   "# run 7\ntime x\n0 1.5\n" gives names {"time", "x"}, count 2;
+///   "0 1.5 2\n" gives no names, count 3.
+struct SeriesColumns {
+  std::vector<std::string> names;
+  std::size_t count = 0;
+};
+SeriesColumns seriesColumns(std::string_view bytes);
 
 }  // namespace corrsum::report

@@ -398,4 +398,37 @@ Outcome<RenderedFigure> renderPlot(const PlotInput& input, FigureFormat format) 
   });
 }
 
+PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options) {
+  PlotInput plot;
+  plot.title = content.title;
+  for (const CurveAnalysis& c : content.curves) plot.curves.push_back(PlotCurve{c.ndim, c.points, c.slopes, c.estimate});
+  if (content.surrogates != nullptr && *content.surrogates) {
+    for (const std::vector<CurveAnalysis>& surrogate : (*content.surrogates)->curves) {
+      for (const CurveAnalysis& c : surrogate) {
+        plot.surrogateSlopes.push_back(PlotSlopes{c.ndim, c.points, slopesWithEnoughPairs(c, options)});
+      }
+    }
+  }
+  if (content.convergence->converged()) plot.convergedValue = content.convergence->value;
+  if (content.range != nullptr) {
+    plot.noiseLnR = content.range->noiseLnR;
+    if (content.range->low && content.range->high) plot.commonRange = LnRRange{*content.range->low, *content.range->high};
+    plot.theilerWindow = content.theiler;
+  }
+  plot.conclusion = verdictText(content.judgement, content.names);
+  if (content.evidence != nullptr) {
+    const EmbeddingEvidence& e = *content.evidence;
+    if (e.delayChoice) {
+      plot.delayInformation = e.delayChoice->information;
+      plot.chosenDelay = e.delayChoice->delay;
+    }
+    if (e.cao && !e.cao->refusal) {
+      plot.caoE1 = e.cao->e1;
+      plot.caoE2 = e.cao->e2;
+      plot.caoDimension = e.cao->dimension;
+    }
+  }
+  return plot;
+}
+
 }  // namespace corrsum::report

@@ -10,6 +10,7 @@
 #include "report/analysis/curve_point.h"
 #include "report/analysis/dimension_estimate.h"
 #include "report/formats/figure.h"
+#include "report/formats/report_table.h"
 #include "report/outcome.h"
 
 namespace corrsum::report {
@@ -80,5 +81,12 @@ struct PlotInput {
 /// Curves without finite points are left out. Same input, same bytes.
 /// Fails with "cannot draw the figure: " and cairo's reason.
 Outcome<RenderedFigure> renderPlot(const PlotInput& input, FigureFormat format);
+
+/// The figure of what a report states: the data's curves with their
+/// scales and the verdict (in the words of `content.names`), and with
+/// surrogates their local slopes where the slope window holds enough pairs,
+/// as for the data (the sparse bottom of a surrogate's curve says nothing);
+/// `options` as the analysis used them.
+PlotInput plotOf(const ReportContent& content, const AnalysisOptions& options);
 
 }  // namespace corrsum::report

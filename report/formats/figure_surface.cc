@@ -37,22 +37,26 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-void finishSvg(std::string& bytes, const std::string& title) {
+void sameSurfaceIds(std::string& bytes) {
   for (std::size_t at = bytes.find("id=\"surface"); at != std::string::npos; at = bytes.find("id=\"surface", at + 1)) {
     const std::size_t digits = at + 11;
     std::size_t stop = digits;
     while (stop < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[stop]))) ++stop;
     bytes.replace(digits, stop - digits, "0");
   }
+}
+
+void finishSvg(std::string& bytes, const std::string& title) {
+  sameSurfaceIds(bytes);
   const std::size_t open = bytes.find("<svg");
   const std::size_t end = open == std::string::npos ? open : bytes.find('>', open);
   if (end != std::string::npos) bytes.insert(end + 1, "\n<title>" + escaped(validUtf8(title)) + "</title>");
 }
 
-Outcome<RenderedFigure> renderedFigure(FigureFormat format, double height, const std::string& title,
-                                       const std::function<void(Page&)>& draw) {
+Outcome<RenderedFigure> drawnFile(FigureFormat format, double width, double height,
+                                  const std::function<void(cairo_t*, std::vector<PlacedText>&)>& draw) {
   RenderedFigure figure;
-  figure.width = kWidth;
+  figure.width = std::ceil(width);
   figure.height = std::ceil(height);
   cairo_surface_t* surface = nullptr;
   switch (format) {
@@ -79,11 +83,7 @@ Outcome<RenderedFigure> renderedFigure(FigureFormat format, double height, const
   const std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(surface, cairo_surface_destroy);
   if (const cairo_status_t s = cairo_surface_status(surface); s != CAIRO_STATUS_SUCCESS) return figureError(s);
   cairo_t* cr = cairo_create(surface);
-  {
-    Page page(cr, figure.texts);
-    page.rect(0, 0, figure.width, figure.height, kWhite, true);
-    draw(page);
-  }
+  draw(cr, figure.texts);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && format == FigureFormat::kPng) {
@@ -92,7 +92,19 @@ Outcome<RenderedFigure> renderedFigure(FigureFormat format, double height, const
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   if (status != CAIRO_STATUS_SUCCESS) return figureError(status);
-  if (format == FigureFormat::kSvg) finishSvg(figure.bytes, title);
+  if (format == FigureFormat::kSvg) sameSurfaceIds(figure.bytes);
+  return figure;
+}
+
+Outcome<RenderedFigure> renderedFigure(FigureFormat format, double height, const std::string& title,
+                                       const std::function<void(Page&)>& draw) {
+  Outcome<RenderedFigure> figure =
+      drawnFile(format, kWidth, height, [&](cairo_t* cr, std::vector<PlacedText>& texts) {
+        Page page(cr, texts);
+        page.rect(0, 0, kWidth, std::ceil(height), kWhite, true);
+        draw(page);
+      });
+  if (figure && format == FigureFormat::kSvg) finishSvg(figure->bytes, title);
   return figure;
 }
 

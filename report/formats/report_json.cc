@@ -97,7 +97,7 @@ void addEvidence(json& j, const EmbeddingEvidence& e) {
 
 }  // namespace
 
-std::string formatReportJson(const ReportContent& c, const JsonOptions& options) {
+nlohmann::ordered_json reportJsonValue(const ReportContent& c, const JsonOptions& options) {
   const ConvergenceVerdict& v = *c.convergence;
   json j;
   j["version"] = CORRSUM_VERSION;
@@ -166,11 +166,20 @@ std::string formatReportJson(const ReportContent& c, const JsonOptions& options)
   }
   j["dimensions"] = dims;
   if (c.evidence != nullptr) addEvidence(j, *c.evidence);
-  return j.dump() + "\n";
+  return j;
+}
+
+std::string formatReportJson(const ReportContent& content, const JsonOptions& options) {
+  return reportJsonValue(content, options).dump() + "\n";
+}
+
+nlohmann::ordered_json reportJsonValue(const SeriesAnalysis& analysis, const JsonOptions& options,
+                                       const OptionNames& names) {
+  return reportJsonValue(seriesReportContent(analysis, std::string(), names), options);
 }
 
 std::string reportJson(const SeriesAnalysis& analysis, const JsonOptions& options, const OptionNames& names) {
-  return formatReportJson(seriesReportContent(analysis, std::string(), names), options);
+  return reportJsonValue(analysis, options, names).dump() + "\n";
 }
 
 }  // namespace corrsum::report

@@ -2,6 +2,8 @@
 // front ends (the Python module, the MPI runner) hand back unchanged.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "report/formats/report_table.h"
@@ -35,6 +37,14 @@ struct JsonOptions {
 /// Numbers are written as nlohmann::json
 /// writes doubles (shortest text that reads back the same value).
 std::string formatReportJson(const ReportContent& content, const JsonOptions& options = {});
+
+/// The object formatReportJson writes, before it is written: for a front
+/// end that hands the report on as its own objects (the Python module's
+/// to_dict), with the same keys in the same order and the same numbers.
+/// Non-finite numbers are null already, as the text has them.
+nlohmann::ordered_json reportJsonValue(const ReportContent& content, const JsonOptions& options = {});
+nlohmann::ordered_json reportJsonValue(const SeriesAnalysis& analysis, const JsonOptions& options = {},
+                                       const OptionNames& names = kCommandLineNames);
 
 /// The JSON of a whole series analysis, exactly as corrsum-report --series
 /// --json prints it for the same analysis; `names` name the options its

@@ -2,8 +2,11 @@
 // the bound bit for bit the same, on series built to put many pairs on
 // box edges, bin edges and the bound itself.
 #include "engine/close_pair_counter.h"
+#include "engine/kernel_dispatch.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <cmath>
 #include <limits>
@@ -175,10 +178,14 @@ TEST(ClosePairCounter, CellsBelowTheBoundEqualTheAllPairsCount) {
     // close count never bins them: all cells but that one.
     if (test.kind == Kind::withNaN) bounds.back().whole = false;
     ClosePairCounter close(test.threads);
+    // Every kernel this processor runs checks the candidates (the counter
+    // takes the one CORRSUM_KERNEL names).
+    for (const InstructionSet set : supportedInstructionSets())
     for (const Bound& bound : bounds) {
+      ::setenv(kKernelVariable, std::string(settingOf(set)).c_str(), 1);
       const std::string where = std::string(nameOf(test.kind)) + " n " + std::to_string(test.n) + " T " +
                                 std::to_string(test.t) + " W " + std::to_string(test.theiler) + " r2 " +
-                                std::to_string(bound.r2);
+                                std::to_string(bound.r2) + " kernel " + std::string(nameOf(set));
       std::vector<std::int64_t> cells(cellCountsSize(jobs.size()), -1);
       PassProgress progress;
       ASSERT_EQ(close.countCells(series, test.t, jobs, test.theiler, bound.r2, cells, &progress),
@@ -192,6 +199,7 @@ TEST(ClosePairCounter, CellsBelowTheBoundEqualTheAllPairsCount) {
       }
     }
   }
+  ::unsetenv(kKernelVariable);
 }
 
 // Shares of one count add up to the whole count; the cost says how many

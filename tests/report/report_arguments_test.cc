@@ -71,14 +71,14 @@ TEST(ReportArguments, SeriesMode) {
   EXPECT_TRUE(r.arguments->seriesMode());
   EXPECT_EQ(r.arguments->seriesPath, "s.tms");
   EXPECT_EQ(r.arguments->delay, 3);
-  EXPECT_EQ(r.arguments->dims.size(), 10u);
+  EXPECT_EQ(r.arguments->dimensions, Dimensions::between(1, 10));
   EXPECT_EQ(r.arguments->surrogates, 9);
   EXPECT_EQ(r.arguments->seed, 77u);
   EXPECT_TRUE(r.arguments->json);
   const ArgumentsResult defaults = parse({"--series", "s.tms", "--delay", "1", "--dims", "3,1,2"});
   ASSERT_TRUE(defaults.arguments) << defaults.error;
   EXPECT_EQ(defaults.arguments->surrogates, kDefaultSurrogates);
-  EXPECT_EQ(defaults.arguments->dims, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(defaults.arguments->dimensions, Dimensions::between(1, 3));
   EXPECT_FALSE(defaults.arguments->theiler.has_value());
   const ArgumentsResult edges = parse({"--series", "s.tms", "--delay", "1", "--dims", "1..3", "--seed",
                                        "18446744073709551615", "--theiler", "0", "--json", "--curves"});

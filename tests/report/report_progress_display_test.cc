@@ -42,10 +42,10 @@ TEST(ReportProgressDisplay, LineNamesStagePercentAndTimeLeft) {
 }
 
 TEST(ReportProgressDisplay, PlanStatesPairsTimeAndHowToShortenALongRun) {
-  EXPECT_EQ(countPlanText(123456789, std::nullopt), "counting 1.23e+08 pairs\n");
-  EXPECT_EQ(countPlanText(123456789, 1.0e6), "counting 1.23e+08 pairs (about 2 min 03 s at this machine's rate)\n");
+  EXPECT_EQ(countPlanText(123456789, std::nullopt), "counting up to 1.23e+08 pairs\n");
+  EXPECT_EQ(countPlanText(123456789, 1.0e6), "counting up to 1.23e+08 pairs (up to about 2 min 03 s at this machine's rate)\n");
   const std::string long_ = countPlanText(4'000'000'000'000, 1.0e8);
-  EXPECT_EQ(long_.rfind("counting 4e+12 pairs (about 11 h 07 min at this machine's rate)\n", 0), 0u) << long_;
+  EXPECT_EQ(long_.rfind("counting up to 4e+12 pairs (up to about 11 h 07 min at this machine's rate)\n", 0), 0u) << long_;
   for (const char* hint : {"more than an hour", "--points", "--surrogates", "mpirun -np K corrsum-report-mpi"}) {
     EXPECT_NE(long_.find(hint), std::string::npos) << hint;
   }

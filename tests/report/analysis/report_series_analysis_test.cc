@@ -66,10 +66,63 @@ TEST(ReportSeriesAnalysis, RankAndPValueOfTheSurrogateTest) {
   EXPECT_FALSE(noData.significant);
 }
 
+// The statistic of one curve over [lo, hi] = [-3, -1]: the mean slope where
+// the curve has a pair as close as lo; without one, the lower bound from
+// half a pair at lo up to the test's reach (hi + ln kSparseReach), which a
+// count up to kRestrictedScaleMargin beyond hi holds; without a pair even
+// there, up to where C reaches 0.5. A line of slope 2 through (0, 0),
+// 1e6 pairs, starting at different scales.
+TEST(ReportSeriesAnalysis, TheStatisticOfASparseCurveIsReadAtTheReach) {
+  const double lo = -3.0, hi = -1.0;
+  const double reach = hi + std::log(kSparseReach);
+  const double halfPair = std::log(0.5 / 1e6);
+  struct Case {
+    const char* name;
+    double firstLnR;
+    double expected;
+    double tolerance;  // the last: C = 0.5 falls between rows 0.005 apart
+  };
+  const Case cases[] = {
+      {"a pair at lo: the slope", -4.0, 2.0, 1e-9},
+      {"none at lo, some at the reach: the bound up to it", -2.0, (2.0 * reach - halfPair) / (reach - lo), 1e-9},
+      {"none at the reach: the bound up to C = 0.5", reach + 0.01,
+       (std::log(0.5) - halfPair) / (std::log(0.5) / 2.0 - lo), 0.01},
+  };
+  for (const Case& c : cases) {
+    CurveAnalysis curve;
+    curve.ndim = 4;
+    curve.pairs = 1e6;
+    for (double x = c.firstLnR; x <= 0.0; x += 0.005) curve.points.push_back({x, 2.0 * x});
+    const int compared[] = {4};
+    const std::optional<double> statistic = surrogateStatistic(std::span(&curve, 1), compared, lo, hi);
+    ASSERT_TRUE(statistic) << c.name;
+    EXPECT_NEAR(*statistic, c.expected, c.tolerance) << c.name;
+  }
+}
+
+// The plan before counting: all pairs without a maximum scale; with one,
+// every pass weighed as the data's pass up to it, which on 3000 Henon
+// values up to r = 0.05 is a small part of all pairs.
+TEST(ReportSeriesAnalysis, ThePlanWeighsThePassesAsTheDataPassUpToTheMaxScale) {
+  const std::vector<float> values = testing::henonX(3000);
+  SeriesOptions options;
+  options.delay = 1;
+  options.dims = Dimensions::between(1, 6);
+  options.theiler = 1;
+  const std::int64_t all = pairsToCount(3000, options);
+  EXPECT_EQ(plannedPairs(values, options), all);
+  options.maxScale = 0.05;
+  const std::int64_t data = pairsOfPass(3000, 1, options.dims, 1);
+  const double share =
+      static_cast<double>(CurveCounter::passCost(values, 1, options.dims, 1, 0.05)) / static_cast<double>(data);
+  EXPECT_LT(share, 0.2);
+  EXPECT_NEAR(static_cast<double>(plannedPairs(values, options)), share * static_cast<double>(all), 1.0);
+}
+
 TEST(ReportSeriesAnalysis, TheSurrogatesAreTheSeedsAndIndicesWhateverTheThreads) {
   const std::vector<float> series = testing::henonX(2000);
   SeriesOptions options;
-  options.dims = {1, 2, 3, 4};
+  options.dims = Dimensions::between(1, 4);
   options.surrogates = 5;
   options.seed = 9;
   // The test counts surrogate k of the seed, asked for in order.
@@ -254,8 +307,8 @@ namespace {
 
 // Counting the segments and surrogates only up to the scales the error
 // bars and the test read gives the very numbers of counting them whole
-// (a surrogate with no pair as close as the stretch's bottom is counted
-// whole, since its statistic reads on to where C reaches 0.5).
+// (a surrogate with no pair as close as the test's reach is counted whole,
+// since its statistic reads on to where C reaches 0.5).
 TEST(ReportSeriesAnalysis, RestrictedCountsGiveTheWholeCountsNumbers) {
   struct Case {
     const char* name;
@@ -268,7 +321,7 @@ TEST(ReportSeriesAnalysis, RestrictedCountsGiveTheWholeCountsNumbers) {
   for (const Case& c : cases) {
     SeriesOptions options;
     options.delay = c.delay;
-    options.dims = {1, 2, 3, 4, 5, 6};
+    options.dims = Dimensions::between(1, 6);
     options.surrogates = 3;
     options.seed = 7;
     CurveCounter engine(2);

@@ -29,7 +29,7 @@ constexpr const char* kSkipUnderEmulator = "an analysis with surrogates takes mi
 SeriesAnalysis analyse(const std::vector<float>& series, int t, int top, int surrogates) {
   SeriesOptions o;
   o.delay = t;
-  for (int m = 1; m <= top; ++m) o.dims.push_back(m);
+  o.dims = Dimensions::between(1, top);
   o.surrogates = surrogates;
   CurveCounter engine;
   return analyseSeries(series, o, engine);
