@@ -39,6 +39,8 @@ struct ChannelOutcome {
 /// to the one that prints the run. A channel without a converged D has no
 /// `d`; `band` is the lowest and highest surrogate statistic where the
 /// test was formed over a common range (there it is a D).
+/// corrsum-report-mpi sends it member by member (ClusterRoute::sendReport):
+/// a member added here is added there too.
 struct ChannelSummary {
   ChannelName channel;
   std::optional<std::string> failure;
