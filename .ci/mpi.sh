@@ -4,7 +4,11 @@
 # --oversubscribe on this one machine: 1, 2, 3 and 5 ranks against one
 # process, byte for byte; bad input; a rank killed mid-run) and the install
 # check that now holds the MPI program. Then the bundled example, launched
-# as a user would with 3 ranks, against corrsum-report's JSON.
+# as a user would with 3 ranks, against corrsum-report's JSON, and a file of
+# three channels (Henon, noise, a constant column that fails) over 1, 2, 3
+# and 5 ranks: whole channels per rank, and with 5 ranks the channels one
+# after another with shared passes; the same stdout, stderr, exit status
+# and figures as corrsum-report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/packages.sh
@@ -29,3 +33,46 @@ mpirun --allow-run-as-root --oversubscribe -np 3 "$build/report/cluster/corrsum-
   > "$work/three.json"
 cmp "$work/single.json" "$work/three.json"
 echo "mpi: 3 ranks give corrsum-report's JSON for examples/henon.tms"
+
+# Three channels: x of the Henon map, uniform noise and a constant column,
+# which fails its checks (exit status 3). -q keeps mpirun's own note of a
+# non-zero status out of stderr, so that stderr is the program's alone.
+awk 'BEGIN { srand(11); x = 0.1; y = 0; print "henon,noise,flat"
+             for (i = 0; i < 1000; i++) { t = 1 - 1.4 * x * x + y; y = 0.3 * x; x = t
+                                          printf "%.9g,%.9g,2.5\n", x, rand() } }' > "$work/channels.csv"
+report=$PWD/$build/report/corrsum-report
+report_mpi=$PWD/$build/report/cluster/corrsum-report-mpi
+# Each run puts Henon, whose summary has every number, on a rank other
+# than 0 for some number of ranks, so that its report crosses the wire.
+channel_runs=(
+  "--column all --json"
+  "--column flat,henon,noise --plot figures/"
+  "--column noise,henon --json --curves"
+  "--column 2,1,3"
+)
+for extra in "${channel_runs[@]}"; do
+  read -ra more <<< "$extra"
+  args=(--series channels.csv --delay 1 --dims 1..4 --surrogates 2 --seed 3 "${more[@]}")
+  rm -rf "$work/figures"
+  status=0
+  (cd "$work" && "$report" "${args[@]}" > single.out 2> single.err) || status=$?
+  [ -d "$work/figures" ] && mv "$work/figures" "$work/single-figures"
+  for ranks in 1 2 3 5; do
+    shared=0
+    (cd "$work" && mpirun -q --allow-run-as-root --oversubscribe -np "$ranks" \
+      "$report_mpi" "${args[@]}" > shared.out 2> shared.err) || shared=$?
+    if [ "$shared" != "$status" ]; then
+      echo "mpi: $extra over $ranks ranks: status $shared, one process $status" >&2
+      cat "$work/shared.err" >&2
+      exit 1
+    fi
+    cmp "$work/single.out" "$work/shared.out"
+    cmp "$work/single.err" "$work/shared.err"
+    if [ -d "$work/single-figures" ]; then
+      diff -r "$work/single-figures" "$work/figures"
+      rm -rf "$work/figures"
+    fi
+  done
+  rm -rf "$work/single-figures"
+  echo "mpi: $extra: 1, 2, 3 and 5 ranks give corrsum-report's output (status $status)"
+done
