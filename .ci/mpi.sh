@@ -20,7 +20,7 @@ build=build/mpi
 # only the MPI program and the tests compile. The install check installs
 # the Python module too when the tree has it, so it is built as well.
 cmake --preset test -B "$build" -DCORRSUM_MPI=ON
-targets=(corrsum_tests corrsum-report corrsum-report-mpi)
+targets=(corrsum_tests corrsum-report corrsum-report-mpi corrsum_refuse_large_new)
 [ -f "$build/python/corrsum/__init__.py" ] && targets+=(_corrsum)
 cmake --build "$build" -j2 --target "${targets[@]}"
 ctest --test-dir "$build" -R '^(ReportClusterSlow\.|install$)' --output-on-failure --no-tests=error
@@ -75,4 +75,27 @@ for extra in "${channel_runs[@]}"; do
   done
   rm -rf "$work/single-figures"
   echo "mpi: $extra: 1, 2, 3 and 5 ranks give corrsum-report's output (status $status)"
+done
+
+# A rank that runs out of memory: the last rank preloads a library under
+# which every C++ allocation of 64 KiB or more fails. With 3 ranks it fails
+# in the middle of its channel (Henon) while the others finish theirs; with
+# 5 it fails inside a shared pass. Either way the run ends within a minute
+# with status 1, nothing on stdout and one line naming the rank: never a
+# core dump or a hang.
+refuse=$PWD/$build/tests/libcorrsum_refuse_large_new.so
+args=(--series channels.csv --column noise,flat,henon --delay 1 --dims 1..4 --surrogates 2 --json)
+for ranks in 3 5; do
+  last=$((ranks - 1))
+  shared=0
+  (cd "$work" && timeout 60 mpirun -q --allow-run-as-root --oversubscribe -np "$last" "$report_mpi" "${args[@]}" : \
+    -np 1 env LD_PRELOAD="$refuse" CORRSUM_REFUSE_NEW_ABOVE=65536 "$report_mpi" "${args[@]}" \
+    > shared.out 2> shared.err) || shared=$?
+  if [ "$shared" != 1 ] || [ -s "$work/shared.out" ] || [ "$(wc -l < "$work/shared.err")" != 1 ] ||
+     ! grep -q "^corrsum-report-mpi: rank $last of $ranks: .*out of memory" "$work/shared.err"; then
+    echo "mpi: rank $last of $ranks out of memory: status $shared" >&2
+    cat "$work/shared.err" >&2
+    exit 1
+  fi
+  echo "mpi: rank $last of $ranks out of memory: $(cat "$work/shared.err")"
 done
