@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -97,7 +97,12 @@ SharedRun sharedCounting(ClusterRoute& route) {
 
 // What a rank that could not go on says of it, in one line's words.
 std::string failureOf(const std::exception& e) {
-  return dynamic_cast<const std::bad_alloc*>(&e) ? std::string("out of memory") : std::string(e.what());
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  std::string what = e.what();
+  for (char& c : what) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return what;
 }
 
 // A run of several channels (--column all or a list). Rank 0 reads the
