@@ -20,6 +20,6 @@ namespace corrsum::report {
 /// A legend says which is which. Drawn as the report's other figures are:
 /// text as outlines, nothing clipped or translucent, the same input giving
 /// the same bytes.
-RenderedFigure renderChannelOverview(const std::string& title, std::span<const ChannelOutcome> channels);
+RenderedFigure renderChannelOverview(const std::string& title, std::span<const ChannelSummary> channels);
 
 }  // namespace corrsum::report

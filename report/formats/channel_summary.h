@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "report/analysis/series_analysis.h"
 #include "report/formats/report_json.h"
@@ -33,6 +34,31 @@ struct ChannelOutcome {
   ReportContent content() const { return seriesReportContent(analysis, title); }
 };
 
+/// What the summary table and the overview figure show of one channel:
+/// few enough numbers to hand from the process that analysed the channel
+/// to the one that prints the run. A channel without a converged D has no
+/// `d`; `band` is the lowest and highest surrogate statistic where the
+/// test was formed over a common range (there it is a D).
+/// corrsum-report-mpi sends it member by member (ClusterRoute::sendReport):
+/// a member added here is added there too.
+struct ChannelSummary {
+  ChannelName channel;
+  std::optional<std::string> failure;
+  long long length = 0;
+  int delay = 0;
+  int theiler = 0;
+  std::optional<double> d;
+  double uncertainty = 0.0;
+  std::optional<double> takensD;
+  std::optional<double> p;
+  std::optional<std::pair<double, double>> band;
+  Conclusion conclusion = Conclusion::undetermined;
+  std::string verdict;
+};
+
+/// The summary of an outcome; a failed channel's holds its name and reason.
+ChannelSummary summaryOf(const ChannelOutcome& outcome);
+
 /// The summary table: `title` on the first line, then one row per channel
 /// in the order given, with its name, N, T, the Theiler window W, the
 /// converged D and its uncertainty, the Takens-Theiler estimate averaged
@@ -44,7 +70,7 @@ struct ChannelOutcome {
 ///   channel     N  T  W      D     +-   TT D      p  conclusion
 ///   henon    2000  1  1  1.221  0.081  1.240  0.050  low_dimensional
 ///   flat        -  -  -      -      -      -      -  failed: the series has no spread: ...
-std::string formatChannelTable(const std::string& title, std::span<const ChannelOutcome> channels);
+std::string formatChannelTable(const std::string& title, std::span<const ChannelSummary> channels);
 
 /// JSON Lines: per channel one line holding the very object that
 /// --json prints for that channel alone (formatReportJson, with the same
