@@ -114,9 +114,7 @@ ChannelOutcome analyseChannel(const ReportArguments& given, const std::string& t
     outcome.failure = std::move(reason);
     return std::move(outcome);
   };
-  const SeriesReadOptions readOptions{given.points, std::to_string(channel.column)};
-  const SeriesReadResult series =
-      shared.readSeries ? shared.readSeries(given.seriesPath, readOptions).value() : readSeries(text, readOptions);
+  const SeriesReadResult series = readSeries(text, SeriesReadOptions{given.points, std::to_string(channel.column)});
   if (!series.ok()) {
     return fail((series.faultLine > 0 ? "line " + std::to_string(series.faultLine) + ": " : std::string()) +
                 series.fault);
@@ -153,15 +151,13 @@ ChannelOutcome analyseChannel(const ReportArguments& given, const std::string& t
 
 }  // namespace
 
-int reportChannels(const ReportArguments& arguments, std::string& out, std::string& err, int progressFd,
-                   const SharedRun& shared) {
+int planChannels(const ReportArguments& arguments, bool writesFigures, ChannelPlan& plan, std::string& err) {
   const std::string& path = arguments.seriesPath;
   if (!arguments.stpPath.empty()) {
     appendMessage(err, "--stp draws one series; with --column " + arguments.column +
                            " give one column for it\nRun with --help for more information.");
     return kExitUsage;
   }
-  const bool figures = !arguments.plotPath.empty() && shared.writesFigure;
   if (!arguments.plotPath.empty() && !isFigureFolder(arguments.plotPath)) {
     appendMessage(err, arguments.plotPath +
                            ": --plot with several columns needs a folder, a name ending in /\nRun with --help for more "
@@ -169,30 +165,29 @@ int reportChannels(const ReportArguments& arguments, std::string& out, std::stri
     return kExitUsage;
   }
   // The file is read once; each channel is then taken from its text.
-  const SeriesText text = readSeriesText(path);
+  SeriesText text = readSeriesText(path);
   if (!text) {
     appendMessage(err, text.why());
     return kExitBadInput;
   }
-  const ChannelChoice choice = chooseChannels(arguments.column, seriesColumns(*text));
+  ChannelChoice choice = chooseChannels(arguments.column, seriesColumns(*text));
   if (!choice) {
     appendMessage(err, path + ": " + choice.why());
     return kExitBadInput;
   }
-  const std::vector<ChannelName>& channels = *choice;
 
   // Every figure's name is checked before anything is counted, under the
   // rules of a single figure (no input replaced, none replaced without
   // --force); the folder is made when it does not exist yet.
   std::vector<std::string> figurePaths;
-  if (figures) {
+  if (!arguments.plotPath.empty() && writesFigures) {
     std::error_code ec;
     const std::filesystem::path folder(arguments.plotPath);
     if (!std::filesystem::is_directory(folder, ec) && !std::filesystem::create_directory(folder, ec)) {
       appendMessage(err, arguments.plotPath + ": cannot make the folder for the figures: " + ec.message());
       return kExitUsage;
     }
-    for (const std::string& name : channelFigureNames(channels)) figurePaths.push_back(arguments.plotPath + name + ".svg");
+    for (const std::string& name : channelFigureNames(*choice)) figurePaths.push_back(arguments.plotPath + name + ".svg");
     figurePaths.push_back(arguments.plotPath + std::string(kOverviewFigure) + ".svg");
     const std::vector<std::string> inputs{path};
     for (const std::string& figure : figurePaths) {
@@ -202,35 +197,73 @@ int reportChannels(const ReportArguments& arguments, std::string& out, std::stri
       }
     }
   }
+  plan.text = std::move(*text);
+  plan.channels = std::move(*choice);
+  plan.figurePaths = std::move(figurePaths);
+  return kExitReported;
+}
 
-  // One engine, with its threads, for every channel.
-  const std::unique_ptr<CurveCounter> engine =
-      shared.makeCounter ? shared.makeCounter(arguments.threads) : std::make_unique<CurveCounter>(arguments.threads);
-  std::vector<ChannelOutcome> outcomes;
-  outcomes.reserve(channels.size());
-  std::optional<double> pairRate;
-  for (const ChannelName& channel : channels) {
-    outcomes.push_back(analyseChannel(arguments, *text, channel, *engine, pairRate, progressFd, shared, err));
+ChannelReport reportChannel(const ReportArguments& arguments, const std::string& text, const ChannelName& channel,
+                            CurveCounter& engine, std::optional<double>& pairRate, int progressFd,
+                            const SharedRun& shared, bool figure) {
+  ChannelReport report;
+  const ChannelOutcome outcome =
+      analyseChannel(arguments, text, channel, engine, pairRate, progressFd, shared, report.messages);
+  report.summary = summaryOf(outcome);
+  if (arguments.json) {
+    const ChannelOutcome* one = &outcome;
+    report.jsonLine = formatChannelJsonLines(std::span(one, 1), JsonOptions{arguments.curves});
   }
-  if (arguments.verbose) appendMessage(err, describeKernelChoice(engine->kernelChoice()));
+  if (figure && !outcome.failure) {
+    report.figure = renderPlot(plotOf(outcome.content(), arguments.analysis), FigureFormat::kSvg);
+  }
+  return report;
+}
 
+int finishChannels(const ReportArguments& arguments, const ChannelPlan& plan, std::span<const ChannelReport> reports,
+                   const CurveCounter* engine, std::string& out, std::string& err) {
+  for (const ChannelReport& r : reports) err += r.messages;
+  if (arguments.verbose && engine) appendMessage(err, describeKernelChoice(engine->kernelChoice()));
+
+  std::vector<ChannelSummary> summaries;
+  summaries.reserve(reports.size());
+  for (const ChannelReport& r : reports) summaries.push_back(r.summary);
   const std::size_t failed = static_cast<std::size_t>(
-      std::count_if(outcomes.begin(), outcomes.end(), [](const ChannelOutcome& o) { return o.failure.has_value(); }));
-  const std::string title = baseName(path) + ": " + std::to_string(outcomes.size()) + " channels" +
+      std::count_if(summaries.begin(), summaries.end(), [](const ChannelSummary& s) { return s.failure.has_value(); }));
+  const std::string title = baseName(arguments.seriesPath) + ": " + std::to_string(summaries.size()) + " channels" +
                             (failed > 0 ? ", " + std::to_string(failed) + " not analysed" : std::string());
-  out += arguments.json ? formatChannelJsonLines(outcomes, JsonOptions{arguments.curves})
-                        : formatChannelTable(title, outcomes);
-  if (figures) {
+  if (arguments.json) {
+    for (const ChannelReport& r : reports) out += r.jsonLine;
+  } else {
+    out += formatChannelTable(title, summaries);
+  }
+  if (!plan.figurePaths.empty()) {
     bool written = true;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-      if (outcomes[i].failure) continue;
-      const PlotInput plot = plotOf(outcomes[i].content(), arguments.analysis);
-      written = writeFigure(figurePaths[i], renderPlot(plot, FigureFormat::kSvg), arguments.force, err) && written;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      if (reports[i].summary.failure) continue;
+      written = writeFigure(plan.figurePaths[i], reports[i].figure, arguments.force, err) && written;
     }
-    written = writeFigure(figurePaths.back(), renderChannelOverview(title, outcomes), arguments.force, err) && written;
+    written = writeFigure(plan.figurePaths.back(), renderChannelOverview(title, summaries), arguments.force, err) && written;
     if (!written) return kExitBadInput;
   }
   return failed > 0 ? kExitChannelFailed : kExitReported;
+}
+
+int reportChannels(const ReportArguments& arguments, std::string& out, std::string& err, int progressFd,
+                   const SharedRun& shared) {
+  ChannelPlan plan;
+  if (const int status = planChannels(arguments, shared.writesFigure, plan, err); status != kExitReported) return status;
+  // One engine, with its threads, for every channel.
+  const std::unique_ptr<CurveCounter> engine =
+      shared.makeCounter ? shared.makeCounter(arguments.threads) : std::make_unique<CurveCounter>(arguments.threads);
+  std::vector<ChannelReport> reports;
+  reports.reserve(plan.channels.size());
+  std::optional<double> pairRate;
+  for (const ChannelName& channel : plan.channels) {
+    reports.push_back(reportChannel(arguments, plan.text, channel, *engine, pairRate, progressFd, shared,
+                                    !plan.figurePaths.empty()));
+  }
+  return finishChannels(arguments, plan, reports, engine.get(), out, err);
 }
 
 }  // namespace corrsum::report

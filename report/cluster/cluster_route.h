@@ -1,8 +1,11 @@
 // The messages between the processes of one MPI job that share a series
 // report: rank 0 reads the series file, each rank draws some surrogates, every rank
 // counts its share of each pass, and the 64-bit cell counts are summed
-// exactly on every rank. Every call here is collective over
-// MPI_COMM_WORLD: each rank makes the same calls in the same order.
+// exactly on every rank. A run of several channels has rank 0's file
+// text on every rank and, when the ranks analyse whole channels, each
+// channel's report sent to rank 0. Every call here but sendReport and
+// receiveReport (rank to rank 0) is collective over MPI_COMM_WORLD: each
+// rank makes the same calls in the same order.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "report/channels.h"
 #include "report/files/series_file.h"
 
 namespace corrsum::report {
@@ -25,7 +29,8 @@ class ClusterFailure : public std::runtime_error {
 
 /// The job's ranks after MPI is started (MPI_Init_thread with at least
 /// MPI_THREAD_FUNNELED, errors returned rather than fatal). Every method
-/// throws ClusterFailure when MPI reports an error.
+/// throws ClusterFailure when MPI reports an error (or, receiving a
+/// channel's report, when the message is not one).
 class ClusterRoute {
  public:
   ClusterRoute();
@@ -55,6 +60,21 @@ class ClusterRoute {
 
   /// Rank 0's `status`, on every rank.
   int shareStatus(int status);
+
+  /// Rank 0's `text` (a whole series file's bytes), on every rank; in
+  /// pieces of at most 1 GiB.
+  void shareText(std::string& text);
+
+  /// Every rank's `mine` on rank 0, by rank (the other ranks get nothing
+  /// back): how a run of whole channels learns which ranks failed.
+  std::vector<std::string> gatherTexts(const std::string& mine);
+
+  /// One channel's report from this rank to rank 0, and its receipt there
+  /// from rank `from`: the channel, its summary to the bit (the numbers
+  /// go as their bytes), its messages, JSON line and figure. A rank's
+  /// reports arrive in the order it sent them.
+  void sendReport(const ChannelReport& report);
+  ChannelReport receiveReport(int from);
 
  private:
   int rank_ = 0;

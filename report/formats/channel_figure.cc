@@ -107,25 +107,9 @@ class Canvas {
   cairo_t* cr_;
 };
 
-std::optional<double> convergedD(const SeriesAnalysis& a) {
-  return a.convergence.converged() ? a.convergence.value : std::nullopt;
-}
-
-// The surrogates' statistics where they are dimensions (formed over a
-// common range): their lowest and highest.
-std::optional<std::pair<double, double>> surrogateBand(const SeriesAnalysis& a) {
-  if (!a.surrogates || a.surrogates->fallback) return std::nullopt;
-  std::optional<std::pair<double, double>> band;
-  for (const std::optional<double>& s : a.surrogates->statistics) {
-    if (!s || !std::isfinite(*s)) continue;
-    band = band ? std::pair{std::min(band->first, *s), std::max(band->second, *s)} : std::pair{*s, *s};
-  }
-  return band;
-}
-
 }  // namespace
 
-Outcome<RenderedFigure> renderChannelOverview(const std::string& title, std::span<const ChannelOutcome> channels) {
+Outcome<RenderedFigure> renderChannelOverview(const std::string& title, std::span<const ChannelSummary> channels) {
   const double count = static_cast<double>(std::max<std::size_t>(channels.size(), 1));
   const double width = std::ceil(std::max(660.0, kLeft + count * kColumnWidth + kRightMargin));
   // Room under the axis for the names, turned upright.
@@ -134,10 +118,10 @@ Outcome<RenderedFigure> renderChannelOverview(const std::string& title, std::spa
 
   // The scale: 0 to a little above the highest D + u or surrogate.
   double top = 1.0;
-  for (const ChannelOutcome& c : channels) {
+  for (const ChannelSummary& c : channels) {
     if (c.failure) continue;
-    if (const std::optional<double> d = convergedD(c.analysis)) top = std::max(top, *d + c.analysis.convergence.uncertainty);
-    if (const auto band = surrogateBand(c.analysis)) top = std::max(top, band->second);
+    if (c.d) top = std::max(top, *c.d + c.uncertainty);
+    if (c.band) top = std::max(top, c.band->second);
   }
   top = std::ceil(top * 1.1);
   const AxisTicks ticks = niceTicks(0.0, top, 6);
@@ -162,20 +146,20 @@ Outcome<RenderedFigure> renderChannelOverview(const std::string& title, std::spa
     page.line(kLeft, kTop, kLeft, bottomY, kInk, 1.0);
     page.line(kLeft, bottomY, right, bottomY, kInk, 1.0);
     for (std::size_t i = 0; i < channels.size(); ++i) {
-      const ChannelOutcome& c = channels[i];
+      const ChannelSummary& c = channels[i];
       const double x = xOf(i);
       page.text(printable(c.channel.name), x + 4.0, bottomY + 8.0, kInk, M_PI / 2.0);
       if (c.failure) {
         page.cross(x, bottomY, 5.0, kInk);
         continue;
       }
-      if (const auto band = surrogateBand(c.analysis)) {
+      if (const auto& band = c.band) {
         const double y0 = yOf(band->second), y1 = yOf(band->first);
         page.box(x - 7.0, y0, 14.0, std::max(1.5, y1 - y0), kBand);
       }
-      const Rgb colour = colourOf(c.analysis.conclusion);
-      if (const std::optional<double> d = convergedD(c.analysis)) {
-        const double u = c.analysis.convergence.uncertainty;
+      const Rgb colour = colourOf(c.conclusion);
+      if (const std::optional<double>& d = c.d) {
+        const double u = c.uncertainty;
         page.line(x, yOf(*d - u), x, yOf(*d + u), colour, 1.5);
         page.line(x - 4.0, yOf(*d - u), x + 4.0, yOf(*d - u), colour, 1.5);
         page.line(x - 4.0, yOf(*d + u), x + 4.0, yOf(*d + u), colour, 1.5);

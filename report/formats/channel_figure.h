@@ -22,6 +22,6 @@ namespace corrsum::report {
 /// text as outlines, nothing clipped or translucent, the same input giving
 /// the same bytes. Fails with "cannot draw the figure: " and cairo's
 /// reason.
-Outcome<RenderedFigure> renderChannelOverview(const std::string& title, std::span<const ChannelOutcome> channels);
+Outcome<RenderedFigure> renderChannelOverview(const std::string& title, std::span<const ChannelSummary> channels);
 
 }  // namespace corrsum::report

@@ -1,6 +1,7 @@
 #include "report/formats/channel_summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -17,41 +18,61 @@ std::string numberOr(bool there, double value) {
 
 }  // namespace
 
-std::string formatChannelTable(const std::string& title, std::span<const ChannelOutcome> channels,
-                               const OptionNames& names) {
+ChannelSummary summaryOf(const ChannelOutcome& outcome, const OptionNames& names) {
+  ChannelSummary s;
+  s.channel = outcome.channel;
+  s.failure = outcome.failure;
+  if (s.failure) return s;
+  const SeriesAnalysis& a = outcome.analysis;
+  s.length = a.length;
+  s.delay = a.delay;
+  s.theiler = a.theiler;
+  if (a.convergence.converged() && a.convergence.value) s.d = a.convergence.value;
+  s.uncertainty = a.convergence.uncertainty;
+  if (a.evidence.takensComparison) s.takensD = a.evidence.takensComparison->dimension;
+  if (a.surrogates) {
+    s.p = a.surrogates->pValue;
+    if (!a.surrogates->fallback) {
+      for (const std::optional<double>& x : a.surrogates->statistics) {
+        if (!x || !std::isfinite(*x)) continue;
+        s.band = s.band ? std::pair{std::min(s.band->first, *x), std::max(s.band->second, *x)} : std::pair{*x, *x};
+      }
+    }
+  }
+  s.conclusion = a.conclusion;
+  s.verdict = verdictText(a.judgement, names);
+  return s;
+}
+
+std::string formatChannelTable(const std::string& title, std::span<const ChannelSummary> channels) {
   std::size_t nameWidth = 7;  // "channel"
-  for (const ChannelOutcome& c : channels) nameWidth = std::max(nameWidth, c.channel.name.size());
+  for (const ChannelSummary& c : channels) nameWidth = std::max(nameWidth, c.channel.name.size());
   const int w = static_cast<int>(nameWidth);
   std::string out = title + "\n\n";
   char line[1024];
   std::snprintf(line, sizeof line, "%-*s  %9s  %4s  %5s  %6s  %5s  %6s  %5s  %s\n", w, "channel", "N", "T", "W", "D",
                 "+-", "TT D", "p", "conclusion");
   out += line;
-  for (const ChannelOutcome& c : channels) {
-    std::string row;
+  for (const ChannelSummary& c : channels) {
     if (c.failure) {
       std::snprintf(line, sizeof line, "%-*s  %9s  %4s  %5s  %6s  %5s  %6s  %5s  ", w, c.channel.name.c_str(), "-",
                     "-", "-", "-", "-", "-", "-");
       out += line + ("failed: " + *c.failure) + "\n";
       continue;
     }
-    const SeriesAnalysis& a = c.analysis;
-    const bool converged = a.convergence.converged() && a.convergence.value.has_value();
-    const bool takens = a.evidence.takensComparison.has_value();
-    const bool p = a.surrogates && a.surrogates->pValue.has_value();
     std::snprintf(line, sizeof line, "%-*s  %9lld  %4d  %5d  %6s  %5s  %6s  %5s  %s\n", w, c.channel.name.c_str(),
-                  a.length, a.delay, a.theiler, numberOr(converged, converged ? *a.convergence.value : 0.0).c_str(),
-                  numberOr(converged, a.convergence.uncertainty).c_str(),
-                  numberOr(takens, takens ? a.evidence.takensComparison->dimension : 0.0).c_str(),
-                  numberOr(p, p ? *a.surrogates->pValue : 0.0).c_str(), conclusionName(a.conclusion).c_str());
+                  c.length, c.delay, c.theiler, numberOr(c.d.has_value(), c.d.value_or(0.0)).c_str(),
+                  numberOr(c.d.has_value(), c.uncertainty).c_str(),
+                  numberOr(c.takensD.has_value(), c.takensD.value_or(0.0)).c_str(),
+                  numberOr(c.p.has_value(), c.p.value_or(0.0)).c_str(), conclusionName(c.conclusion).c_str());
     out += line;
   }
   bool verdicts = false;
-  for (const ChannelOutcome& c : channels) {
+  for (const ChannelSummary& c : channels) {
     if (c.failure) continue;
     if (!verdicts) out += "\n";
     verdicts = true;
-    out += c.channel.name + ": " + verdictText(c.analysis.judgement, names) + "\n";
+    out += c.channel.name + ": " + c.verdict + "\n";
   }
   return out;
 }

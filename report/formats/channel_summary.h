@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "report/analysis/series_analysis.h"
 #include "report/formats/report_json.h"
@@ -33,20 +34,44 @@ struct ChannelOutcome {
   ReportContent content() const { return seriesReportContent(analysis, title); }
 };
 
+/// What the summary table and the overview figure show of one channel:
+/// few enough numbers to hand from the process that analysed the channel
+/// to the one that prints the run. A channel without a converged D has no
+/// `d`; `band` is the lowest and highest surrogate statistic where the
+/// test was formed over a common range (there it is a D).
+/// corrsum-report-mpi sends it member by member (ClusterRoute::sendReport):
+/// a member added here is added there too.
+struct ChannelSummary {
+  ChannelName channel;
+  std::optional<std::string> failure;
+  long long length = 0;
+  int delay = 0;
+  int theiler = 0;
+  std::optional<double> d;
+  double uncertainty = 0.0;
+  std::optional<double> takensD;
+  std::optional<double> p;
+  std::optional<std::pair<double, double>> band;
+  Conclusion conclusion = Conclusion::undetermined;
+  std::string verdict;
+};
+
+/// The summary of an outcome, its verdict naming the options by `names`; a
+/// failed channel's holds its name and reason.
+ChannelSummary summaryOf(const ChannelOutcome& outcome, const OptionNames& names = kCommandLineNames);
+
 /// The summary table: `title` on the first line, then one row per channel
 /// in the order given, with its name, N, T, the Theiler window W, the
 /// converged D and its uncertainty, the Takens-Theiler estimate averaged
 /// over the compared dimensions, the surrogate test's p and the conclusion
 /// ("-" where there is none), or for a failed channel "failed: " and the
 /// reason in place of the numbers; then, after a blank line, each analysed
-/// channel's verdict on a line "NAME: verdict", naming the options by
-/// `names`. LF line ends.
+/// channel's verdict on a line "NAME: verdict". LF line ends.
 ///
 ///   channel     N  T  W      D     +-   TT D      p  conclusion
 ///   henon    2000  1  1  1.221  0.081  1.240  0.050  low_dimensional
 ///   flat        -  -  -      -      -      -      -  failed: the series has no spread: ...
-std::string formatChannelTable(const std::string& title, std::span<const ChannelOutcome> channels,
-                               const OptionNames& names = kCommandLineNames);
+std::string formatChannelTable(const std::string& title, std::span<const ChannelSummary> channels);
 
 /// JSON Lines: per channel one line holding the very object that
 /// --json prints for that channel alone (formatReportJson, with the same
