@@ -144,12 +144,20 @@ SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& opti
     check.refusal = std::move(refusal);
     return check;
   }
+  // Gaps (NaN) are missing values: the checks read the present ones.
+  const bool gaps = hasGaps(values);
+  const auto present = static_cast<std::size_t>(
+      std::count_if(values.begin(), values.end(), [](float v) { return !std::isnan(v); }));
+  if (present == 0) {
+    check.refusal = "the series has no values, only gaps: all " + std::to_string(values.size()) + " are missing";
+    return check;
+  }
   // A series that does not vary, or whose spread single precision cannot
   // hold, has no distance scale: say so rather than describe its curves.
-  const auto [lowest, highest] = extremesOf(values);
+  const auto [lowest, highest] = presentExtremes(values);
   if (lowest == highest) {
-    check.refusal = "the series has no spread: all " + std::to_string(values.size()) + " values are " +
-                    shortText(lowest);
+    check.refusal = "the series has no spread: all " + std::to_string(present) + (gaps ? " present" : "") +
+                    " values are " + shortText(lowest);
     return check;
   }
   if (!std::isfinite(highest - lowest)) {
@@ -168,6 +176,12 @@ SeriesCheck checkSeries(std::span<const float> values, const SeriesOptions& opti
                     " with T = " + std::to_string(options.delay) +
                     (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string());
     return check;
+  }
+  if (gaps) {
+    if (std::optional<std::string> refusal = gapRefusal(values, largest, options.delay, theiler)) {
+      check.refusal = std::move(refusal);
+      return check;
+    }
   }
   check.theiler = theiler;
   return check;
@@ -385,12 +399,19 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     if (a.estimate) addStatisticalError(*a.estimate, segmentPoints[d]);
     results.push_back(DimensionResult{a.ndim, a.estimate ? &*a.estimate : nullptr});
   }
-  result.convergence = judgeConvergence(results, result.length);
+  // The points behind the estimates: the present values.
+  const bool gaps = hasGaps(values);
+  std::vector<float> present;
+  if (gaps) std::copy_if(values.begin(), values.end(), std::back_inserter(present), [](float v) { return !std::isnan(v); });
+  const long long presentLength = gaps ? static_cast<long long>(present.size()) : result.length;
+  result.convergence = judgeConvergence(results, presentLength);
   if (!result.range.low && result.convergence.compared.size() >= 2) {
     result.convergence.kind = ConvergenceVerdict::Kind::noCommonRange;
     result.convergence.rangeReason = "over " + nameDims(result.convergence.compared) + " " + result.range.reason;
   }
-  result.stationarity = checkStationarity(values);
+  // With gaps, the present values in order: the drift of a mean or a
+  // variance shows across the pieces as it does along one.
+  result.stationarity = checkStationarity(gaps ? std::span<const float>(present) : values);
 
   if (options.surrogates > 0) {
     std::optional<SurrogateTest> test =
