@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/fast_pair_counter.h"
 #include "engine/pair_counter.h"
