@@ -304,16 +304,24 @@ py::array_t<double> doubles(const std::vector<double>& values) {
 // repeated rows included, as float32; pairs of vectors whose indices
 // differ by `theiler` or less left out.
 py::list curves(const FloatArray& x, py::handle dims, py::handle delay, py::handle theilerArgument, py::handle threads,
-                py::handle maxScale) {
+                py::handle maxScale, bool gaps) {
   const std::span<const float> values = valuesOf(x);
   report::ReportArguments a = countArguments(delay, dims, threads, maxScale);
   const int theiler = static_cast<int>(wholeArgument(report::kTheilerParameter, theilerArgument));
   if (values.empty()) throw py::value_error("the series is empty");
-  if (const report::DelayResolution resolved = report::resolveAutoDelay(a, values); resolved.error) {
+  if (const report::DelayResolution resolved = report::resolveAutoDelay(a, values, gaps); resolved.error) {
     throw py::value_error(*resolved.error);
   }
   if (const std::optional<std::string> refusal = report::CurveCounter::refusal(values.size())) {
     throw py::value_error(*refusal);
+  }
+  if (gaps && report::hasGaps(values)) {
+    // Curves normalised by no pair at all would say nothing: the largest
+    // dimension must keep a pair of vectors that avoid the gaps.
+    if (const std::optional<std::string> refusal =
+            report::gapRefusal(values, a.dimensions.largest(), *a.delay, theiler)) {
+      throw py::value_error(*refusal);
+    }
   }
   std::vector<report::SeriesCurve> counted;
   report::CountProgress progress;
@@ -578,7 +586,7 @@ options, to_json() its very text. result["D"] reads to_dict()["D"].)")
 // and max_scale may be None (the analysis's choice or default).
 AnalysisResult analyse(const FloatArray& x, py::handle delay, py::handle dims, py::handle surrogates, py::handle seed,
                        py::handle theiler, py::handle window, py::handle minSpan, py::handle minPairs, py::handle maxC,
-                       py::handle threads, py::handle maxScale) {
+                       py::handle threads, py::handle maxScale, bool gaps) {
   const std::span<const float> values = valuesOf(x);
   report::ReportArguments a = countArguments(delay, dims, threads, maxScale);
   a.surrogates = static_cast<int>(wholeArgument(report::kSurrogatesParameter, surrogates));
@@ -588,7 +596,7 @@ AnalysisResult analyse(const FloatArray& x, py::handle delay, py::handle dims, p
   if (!minSpan.is_none()) a.analysis.region.minSpan = realArgument(report::kMinSpanParameter, minSpan);
   if (!minPairs.is_none()) a.analysis.region.minPairs = realArgument(report::kMinPairsParameter, minPairs);
   if (!maxC.is_none()) a.analysis.region.maxC = realArgument(report::kMaxCParameter, maxC);
-  if (const report::DelayResolution resolved = report::resolveAutoDelay(a, values); resolved.error) {
+  if (const report::DelayResolution resolved = report::resolveAutoDelay(a, values, gaps); resolved.error) {
     throw py::value_error(*resolved.error);
   }
   report::SeriesOptions seriesOptions = report::seriesOptionsOf(a);
@@ -727,10 +735,10 @@ PYBIND11_MODULE(_corrsum, m) {
   m.attr("__version__") = CORRSUM_VERSION;
   cp::bindAnalysis(m);
   m.def("curves", &cp::curves, py::arg("values"), py::arg("dims"), py::arg("delay"), py::arg("theiler"),
-        py::arg("threads"), py::arg("max_scale"));
+        py::arg("threads"), py::arg("max_scale"), py::arg("gaps") = false);
   m.def("analyse", &cp::analyse, py::arg("values"), py::arg("delay"), py::arg("dims"), py::arg("surrogates"),
         py::arg("seed"), py::arg("theiler"), py::arg("window"), py::arg("min_span"), py::arg("min_pairs"),
-        py::arg("max_c"), py::arg("threads"), py::arg("max_scale"));
+        py::arg("max_c"), py::arg("threads"), py::arg("max_scale"), py::arg("gaps") = false);
   m.attr("DEFAULTS") = cp::parameterDefaults();
   m.attr("PARAMETERS") = cp::parameterRows();
   m.def("iaaft", &cp::iaaft, py::arg("values"), py::arg("count"), py::arg("seed"));

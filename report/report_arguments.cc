@@ -278,10 +278,12 @@ ArgumentsResult parseReportArguments(std::span<const std::string> args) {
   return result;
 }
 
-DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> values) {
+DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> values, bool gaps) {
   DelayResolution resolution;
   if (!a.autoDelay) return resolution;
-  const DelayChoice choice = chooseDelay(values);
+  DelayOptions options;
+  options.gaps = gaps;
+  const DelayChoice choice = chooseDelay(values, options);
   if (!choice.delay) {
     resolution.error = "--delay auto: " + choice.reason;
     return resolution;

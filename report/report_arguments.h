@@ -86,8 +86,9 @@ struct DelayResolution {
 /// With --delay auto, chooses the delay of the series `values` as it will
 /// be analysed (chooseDelay with its defaults) and sets a.delay; without
 /// it, does nothing. Every front end that analyses a series calls it after
-/// reading the series and before seriesOptionsOf.
-DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> values);
+/// reading the series and before seriesOptionsOf. `gaps`: NaN values are
+/// missing rather than refused (DelayOptions::gaps).
+DelayResolution resolveAutoDelay(ReportArguments& a, std::span<const float> values, bool gaps = false);
 
 /// The analysis settings of series mode as the command line gave them
 /// (delay, dimensions, surrogates, seed, Theiler window, estimator), for

@@ -101,7 +101,18 @@ def _label(labels, i: int) -> str:
     return f" (label {label})"
 
 
-def _series(x) -> np.ndarray:
+_MISSING = ("refuse", "split")
+
+
+def _gaps(missing) -> bool:
+    """Whether NaN (and pandas' NA) are gaps to cut the series at, from the
+    ``missing`` argument: "refuse" (the default) or "split"."""
+    if not isinstance(missing, str) or missing not in _MISSING:
+        raise ValueError(f"missing: {missing!r} is neither 'refuse' nor 'split'")
+    return missing == "split"
+
+
+def _series(x, gaps=False) -> np.ndarray:
     """The series as a contiguous float32 array, or the reason it is none.
 
     The length is checked before any copy, so that a series beyond the
@@ -142,9 +153,12 @@ def _series(x) -> np.ndarray:
         )
     if values.dtype != np.float32:
         values = values.astype(np.float64, copy=False)
-    bad = np.flatnonzero(~np.isfinite(values))
+    bad = np.flatnonzero(~np.isfinite(values) & ~np.isnan(values) if gaps else ~np.isfinite(values))
     if bad.size:
         i = int(bad[0])
+        if gaps:
+            raise ValueError(f"value {i}{_label(labels, i)} of the series is {values[i]}: every value must be "
+                             "finite or missing (NaN)")
         raise ValueError(f"value {i}{_label(labels, i)} of the series is {values[i]}: every value must be finite")
     if values.dtype != np.float32:
         big = np.flatnonzero(np.abs(values) > _FLOAT32_MAX)
@@ -171,7 +185,7 @@ def _seed(seed) -> int:
     return _whole("seed", seed, (_SEED[0], _SEED[1]))
 
 
-def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
+def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None, missing="refuse") -> list:
     """The correlation curves of a series: the rows corrsum writes for it.
 
     Arguments:
@@ -193,6 +207,14 @@ def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
             series' units (a finite number above 0), for records too long
             for an all-pairs count; each curve then holds the first rows of
             the whole curve, up to that scale. Default None: every pair.
+        missing: what a NaN (or pandas' NA) means: "refuse" (the default)
+            refuses it with its position; "split" takes it as a missing
+            value and cuts the series there: only the delay vectors free of
+            missing values are paired (across the pieces too, the Theiler
+            window on the series' own index), ``pairs`` counts those pairs
+            and C(r) is normalised by them; the distance scale is that of
+            the present values. A series whose gaps leave no pair in the
+            largest dimension is refused.
 
     Returns:
         A list of ``Curve`` in increasing dimension: ``ln_r`` and ``ln_c``
@@ -210,7 +232,8 @@ def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None) -> list:
         KeyboardInterrupt: Ctrl-C; the count releases the GIL and stops
             within about a second.
     """
-    counted = _corrsum.curves(_series(x), dims, delay, theiler, threads, max_scale)
+    gaps = _gaps(missing)
+    counted = _corrsum.curves(_series(x, gaps), dims, delay, theiler, threads, max_scale, gaps)
     return [Curve(ndim, ln_r, ln_c, pairs) for ndim, ln_r, ln_c, pairs in counted]
 
 
@@ -240,7 +263,7 @@ def _channels(x):
 
 def analyse(x, delay, dims, surrogates=_DEFAULTS["surrogates"], seed=_DEFAULTS["seed"], theiler=None, *,
             window=_DEFAULTS["window"], min_span=_DEFAULTS["min_span"], min_pairs=_DEFAULTS["min_pairs"],
-            max_c=_DEFAULTS["max_c"], threads=None, max_scale=None, on_failure="raise"):
+            max_c=_DEFAULTS["max_c"], threads=None, max_scale=None, on_failure="raise", missing="refuse"):
     """The correlation dimension of a series with its uncertainty, the
     convergence over the dimensions and the test against IAAFT surrogates:
     the result ``corrsum-report --series FILE --delay DELAY --dims DIMS
@@ -276,6 +299,18 @@ def analyse(x, delay, dims, surrogates=_DEFAULTS["surrogates"], seed=_DEFAULTS["
             raises the first failing channel's error with the channel
             named; "keep" puts a ``ChannelFailure`` in its place and goes
             on with the others.
+        missing: what a NaN (or pandas' NA) means: "refuse" (the default)
+            refuses it with its position; "split" takes it as a missing
+            value and cuts the series at the gaps: the curves pair only the
+            delay vectors free of missing values (as ``curves`` does), the
+            default Theiler window and ``delay="auto"`` read the lag pairs
+            of present values, each IAAFT surrogate is drawn piece by piece
+            with the gaps in place (pieces under 16 values only shuffled),
+            the segments of the error bars are cut by index as without
+            gaps, the stationarity check and the Eckmann-Ruelle limit read
+            the present values, and Cao's method is not computed (its
+            refusal says so). A series whose gaps leave no pair of vectors
+            in the largest dimension is refused.
 
     Several channels: a 2-D numpy array (channels x time, one row per
     channel) or a pandas DataFrame (one column per channel) is analysed
@@ -308,9 +343,11 @@ def analyse(x, delay, dims, surrogates=_DEFAULTS["surrogates"], seed=_DEFAULTS["
         KeyboardInterrupt: Ctrl-C; the counts release the GIL and the
             analysis stops within about a second.
     """
+    gaps = _gaps(missing)
+
     def one(values):
-        return _corrsum.analyse(_series(values), delay, dims, surrogates, seed, theiler, window, min_span, min_pairs,
-                                max_c, threads, max_scale)
+        return _corrsum.analyse(_series(values, gaps), delay, dims, surrogates, seed, theiler, window, min_span,
+                                min_pairs, max_c, threads, max_scale, gaps)
 
     channels = _channels(x)
     if channels is None:

@@ -87,9 +87,10 @@ def test_the_defaults_are_the_tables():
 
     signature = inspect.signature(corrsum.analyse)
     rows = {row["name"]: row for row in corrsum.PARAMETERS}
-    # on_failure is how a batch of channels treats a failing one, not an
-    # analysis setting.
-    settings = {name: p for name, p in signature.parameters.items() if name not in ("x", "on_failure")}
+    # on_failure is how a batch of channels treats a failing one, and
+    # missing how the input's NaN are read (Python's alone: the command
+    # line's readers refuse them), not analysis settings.
+    settings = {name: p for name, p in signature.parameters.items() if name not in ("x", "on_failure", "missing")}
     assert list(rows) == list(settings)
     for name, parameter in settings.items():
         if parameter.default not in (inspect.Parameter.empty, None):

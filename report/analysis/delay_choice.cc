@@ -42,11 +42,23 @@ int delayBoxes(std::size_t count) {
 
 std::vector<double> mutualInformation(std::span<const float> values, int maxDelay, int boxes) {
   const std::size_t n = values.size();
-  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-  const double low = *lowest, width = static_cast<double>(*highest) - low;
+  float lowest = INFINITY, highest = -INFINITY;
+  for (float v : values) {
+    if (std::isnan(v)) continue;
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  const double low = lowest, width = static_cast<double>(highest) - low;
   const auto b = static_cast<std::size_t>(boxes);
+  // A missing value's box: no box of a table (boxes <= 65535), and its
+  // pairs are left out.
+  constexpr std::uint16_t kMissing = 65535;
   std::vector<std::uint16_t> box(n);
   for (std::size_t i = 0; i < n; ++i) {
+    if (std::isnan(values[i])) {
+      box[i] = kMissing;
+      continue;
+    }
     const double scaled = std::floor(static_cast<double>(boxes) * (values[i] - low) / width);
     box[i] = static_cast<std::uint16_t>(std::min(scaled, static_cast<double>(boxes - 1)));
   }
@@ -56,15 +68,22 @@ std::vector<double> mutualInformation(std::span<const float> values, int maxDela
     std::fill(joint.begin(), joint.end(), 0);
     std::fill(left.begin(), left.end(), 0);
     std::fill(right.begin(), right.end(), 0);
-    const std::size_t pairs = n - static_cast<std::size_t>(tau);
-    for (std::size_t t = 0; t < pairs; ++t) {
+    const std::size_t lagPairs = n - static_cast<std::size_t>(tau);
+    std::size_t pairs = 0;
+    for (std::size_t t = 0; t < lagPairs; ++t) {
       const std::size_t i = box[t], j = box[t + static_cast<std::size_t>(tau)];
+      if (i == kMissing || j == kMissing) continue;
+      ++pairs;
       ++joint[i * b + j];
       ++left[i];
       ++right[j];
     }
     // sum p_ij ln(p_ij / (p_i p_j)) = sum (c_ij / n) ln(c_ij n / (c_i c_j)).
     const auto total = static_cast<double>(pairs);
+    if (pairs == 0) {
+      information.push_back(0.0);
+      continue;
+    }
     double sum = 0.0;
     for (std::size_t i = 0; i < b; ++i)
       for (std::size_t j = 0; j < b; ++j) {
@@ -103,20 +122,31 @@ std::optional<int> firstMinimum(std::span<const double> information, double tole
 
 DelayChoice chooseDelay(std::span<const float> values, const DelayOptions& options) {
   DelayChoice choice;
-  const std::size_t n = values.size();
+  // With gaps allowed, the counts that size the choice are of the present
+  // values; the lags stay those of the series' own index.
+  const std::size_t length = values.size();
+  const auto missing = static_cast<std::size_t>(
+      options.gaps ? std::count_if(values.begin(), values.end(), [](float v) { return std::isnan(v); }) : 0);
+  const std::size_t n = length - missing;
   if (n < static_cast<std::size_t>(kShortestDelaySeries)) {
-    choice.reason = std::to_string(n) + " values are too few to choose a delay (at least " +
+    choice.reason = std::to_string(n) + (missing > 0 ? " present" : "") + " values are too few to choose a delay (at least " +
                     std::to_string(kShortestDelaySeries) + ")";
     return choice;
   }
-  for (std::size_t i = 0; i < n; ++i)
-    if (!std::isfinite(values[i])) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (!std::isfinite(values[i]) && !(options.gaps && std::isnan(values[i]))) {
       choice.reason = "value " + std::to_string(i + 1) + " is not a finite number";
       return choice;
     }
-  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-  if (!(static_cast<double>(*highest) - *lowest > 0.0)) {
-    choice.reason = "the series has no spread: all " + std::to_string(n) + " values are " + valueText(*lowest);
+  float lowest = INFINITY, highest = -INFINITY;
+  for (float v : values) {
+    if (std::isnan(v)) continue;
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  if (!(static_cast<double>(highest) - lowest > 0.0)) {
+    choice.reason = "the series has no spread: all " + std::to_string(n) + (missing > 0 ? " present" : "") +
+                    " values are " + valueText(lowest);
     return choice;
   }
   const int automatic = std::min(static_cast<int>(std::min<std::size_t>(n / 10, kLongestDelay)), kLongestDelay);

@@ -63,6 +63,10 @@ struct DelayOptions {
   int maxDelay = 0;
   /// Boxes per coordinate; 0: delayBoxes(N).
   int boxes = 0;
+  /// NaN values are missing (gaps) rather than refused: I and the
+  /// autocorrelation then read only the lag pairs of present values, and N
+  /// in the rules above counts the present values.
+  bool gaps = false;
 };
 
 struct DelayChoice {
@@ -102,7 +106,8 @@ int delayBoxes(std::size_t count);
 /// (max - min))): for each tau the N - tau pairs (x(t), x(t + tau)) fill a
 /// B x B table, and I = sum p_ij ln(p_ij / (p_i p_j)) with the marginals
 /// p_i, p_j of that same table (so I >= 0). The same estimator for every
-/// tau. Needs a series with spread and maxDelay < N.
+/// tau. Needs a series with spread and maxDelay < N. NaN values are
+/// missing: the pairs with one are left out of each table.
 std::vector<double> mutualInformation(std::span<const float> values, int maxDelay, int boxes);
 
 /// A minimum must be the least I within kMinimumWindowShare of its own lag

@@ -19,7 +19,8 @@ CaoResult caoOfRun(std::span<const float> values, int delay, int maxDimension, i
 }
 
 std::vector<TakensAtDimension> takensOverRange(const PassCells& cells, std::span<const int> compared,
-                                               double lnLow, double lnHigh, long long length, int delay) {
+                                               double lnLow, double lnHigh, long long length, int delay,
+                                               std::span<const float> gapped) {
   std::vector<TakensAtDimension> out;
   const double rMax = std::exp(lnHigh);
   for (int m : compared) {
@@ -36,7 +37,8 @@ std::vector<TakensAtDimension> takensOverRange(const PassCells& cells, std::span
     } else {
       const float rat = cells.rats[index];
       const double rMin = std::max(std::exp(lnLow), kTakensFineCells / std::sqrt(static_cast<double>(rat)));
-      const double vectors = static_cast<double>(length) - static_cast<double>(m - 1) * delay - 1.0;
+      const double vectors = gapped.empty() ? static_cast<double>(length) - static_cast<double>(m - 1) * delay - 1.0
+                                            : static_cast<double>(validVectors(gapped, m, delay));
       at.estimate = takensFromCells(
           std::span<const std::int64_t>(cells.cells).subspan(index * static_cast<std::size_t>(kDistanceCells),
                                                               static_cast<std::size_t>(kDistanceCells)),
@@ -78,14 +80,28 @@ EmbeddingEvidence gatherEvidence(std::span<const float> values, int delay, std::
                                  const CommonRange& range, const ConvergenceVerdict& convergence) {
   EmbeddingEvidence evidence;
   evidence.delayChoice = delayChoice;
-  if (!dims.empty()) evidence.cao = caoOfRun(values, delay, dims.back(), theiler, threads);
+  const bool gaps = hasGaps(values);
+  if (!dims.empty()) {
+    if (gaps) {
+      // Its nearest neighbours and their one step further need a series
+      // without gaps; rather no E1, E2 than ones from vectors that span one.
+      CaoResult refused;
+      refused.delay = delay;
+      refused.refusal = "Cao's method is not computed for a series with gaps (missing values)";
+      evidence.cao = std::move(refused);
+    } else {
+      evidence.cao = caoOfRun(values, delay, dims.back(), theiler, threads);
+    }
+  }
   if (cells != nullptr && range.low && range.high) {
     const std::vector<int> compared = topDimensions(dims);
     evidence.takens = takensOverRange(*cells, compared, *range.low, *range.high,
-                                      static_cast<long long>(values.size()), delay);
+                                      static_cast<long long>(values.size()), delay, gaps ? values : std::span<const float>());
   }
   evidence.takensComparison = compareTakens(convergence, evidence.takens);
-  evidence.eckmannRuelle = eckmannRuelleOf(convergence, static_cast<long long>(values.size()));
+  const auto present = static_cast<long long>(
+      std::count_if(values.begin(), values.end(), [](float v) { return !std::isnan(v); }));
+  evidence.eckmannRuelle = eckmannRuelleOf(convergence, present);
   return evidence;
 }
 

@@ -87,9 +87,11 @@ CaoResult caoOfRun(std::span<const float> values, int delay, int maxDimension, i
 /// pass's cells over the common range [lnLow, lnHigh] of a series of
 /// `length` values at delay `delay`; a dimension missing from the cells,
 /// without bins, or whose range reaches beyond the cells' exact scale gets
-/// a refusal in its estimate.
+/// a refusal in its estimate. `gapped`, the series when it has gaps, makes
+/// the vectors behind the pairs its valid ones (validVectors).
 std::vector<TakensAtDimension> takensOverRange(const PassCells& cells, std::span<const int> compared,
-                                               double lnLow, double lnHigh, long long length, int delay);
+                                               double lnLow, double lnHigh, long long length, int delay,
+                                               std::span<const float> gapped = {});
 
 /// The comparison (see TakensComparison) of the converged D with `takens`;
 /// nothing when there is no converged D or no estimate without refusal.
@@ -102,7 +104,9 @@ std::optional<EckmannRuelleCheck> eckmannRuelleOf(const ConvergenceVerdict& conv
 
 /// All of it for one analysis: `delayChoice` as given, Cao over 1 ..
 /// dims.back(), Takens over the common range from `cells` (when given),
-/// the comparison and the Eckmann-Ruelle check.
+/// the comparison and the Eckmann-Ruelle check. A series with gaps (NaN)
+/// gets Cao refused, Takens over its valid vectors and the limit of its
+/// present values.
 EmbeddingEvidence gatherEvidence(std::span<const float> values, int delay, std::span<const int> dims, int theiler,
                                  int threads, const std::optional<DelayChoice>& delayChoice, const PassCells* cells,
                                  const CommonRange& range, const ConvergenceVerdict& convergence);

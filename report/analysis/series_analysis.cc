@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/fast_pair_counter.h"
 #include "engine/pair_counter.h"
@@ -132,12 +133,19 @@ std::int64_t plannedPairs(std::span<const float> values, const SeriesOptions& op
 Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& options) {
   if (values.empty()) return Failed{"the series is empty"};
   if (std::optional<std::string> refusal = CurveCounter::refusal(values.size())) return Failed{std::move(*refusal)};
+  // Gaps (NaN) are missing values: the checks read the present ones.
+  const bool gaps = hasGaps(values);
+  const auto present = static_cast<std::size_t>(
+      std::count_if(values.begin(), values.end(), [](float v) { return !std::isnan(v); }));
+  if (present == 0) {
+    return Failed{"the series has no values, only gaps: all " + std::to_string(values.size()) + " are missing"};
+  }
   // A series that does not vary, or whose spread single precision cannot
   // hold, has no distance scale: say so rather than describe its curves.
-  const auto [lowest, highest] = extremesOf(values);
+  const auto [lowest, highest] = presentExtremes(values);
   if (lowest == highest) {
-    return Failed{"the series has no spread: all " + std::to_string(values.size()) + " values are " +
-                  shortText(lowest)};
+    return Failed{"the series has no spread: all " + std::to_string(present) + (gaps ? " present" : "") +
+                  " values are " + shortText(lowest)};
   }
   if (!std::isfinite(highest - lowest)) {
     return Failed{"the values run from " + shortText(lowest) + " to " + shortText(highest) +
@@ -150,6 +158,10 @@ Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& opt
     return Failed{std::to_string(values.size()) + " values are too few for NDIM " + std::to_string(largest) +
                   " with T = " + std::to_string(options.delay) +
                   (theiler > 0 ? " and a Theiler window of " + std::to_string(theiler) : std::string())};
+  }
+  if (gaps) {
+    if (std::optional<std::string> refusal = gapRefusal(values, largest, options.delay, theiler))
+      return Failed{std::move(*refusal)};
   }
   return theiler;
 }
@@ -366,12 +378,19 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     if (a.estimate) addStatisticalError(*a.estimate, segmentPoints[d]);
     results.push_back(DimensionResult{a.ndim, a.estimate ? &*a.estimate : nullptr});
   }
-  result.convergence = judgeConvergence(results, result.length);
+  // The points behind the estimates: the present values.
+  const bool gaps = hasGaps(values);
+  std::vector<float> present;
+  if (gaps) std::copy_if(values.begin(), values.end(), std::back_inserter(present), [](float v) { return !std::isnan(v); });
+  const long long presentLength = gaps ? static_cast<long long>(present.size()) : result.length;
+  result.convergence = judgeConvergence(results, presentLength);
   if (!result.range.low && result.convergence.compared.size() >= 2) {
     result.convergence.kind = ConvergenceVerdict::Kind::noCommonRange;
     result.convergence.rangeReason = "over " + dimensionsText(result.convergence.compared) + " " + result.range.reason;
   }
-  result.stationarity = checkStationarity(values);
+  // With gaps, the present values in order: the drift of a mean or a
+  // variance shows across the pieces as it does along one.
+  result.stationarity = checkStationarity(gaps ? std::span<const float>(present) : values);
 
   if (options.surrogates > 0) {
     std::optional<SurrogateTest> test =

@@ -203,7 +203,11 @@ std::optional<std::pair<double, double>> fallbackTestRange(const CommonRange& ra
 /// (not every value equal), a spread that single precision holds (max -
 /// min finite), and at least one pair of delay vectors of the largest of
 /// options.dims (at least one) at delay options.delay (at least 1) more
-/// than the Theiler window apart. Values are finite.
+/// than the Theiler window apart. Values are finite or NaN: NaN marks a
+/// missing value (a gap, see hasGaps), and with gaps the checks read the
+/// present values and need a pair of valid vectors of the largest NDIM
+/// (validPairs), else "the gaps leave no pair of delay vectors of NDIM 5
+/// free of missing values with T = 1: 0 vectors avoid every gap; ...".
 Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& options);
 
 /// All pairs that analyseSeries counts for a series of `length` values,
@@ -219,7 +223,11 @@ std::int64_t pairsToCount(long long length, const SeriesOptions& options);
 /// goes (CountProgress::plannedPairs).
 std::int64_t plannedPairs(std::span<const float> values, const SeriesOptions& options);
 
-/// Analyses `values` (at most CurveCounter's capacity). Surrogate k
+/// Analyses `values` (at most CurveCounter's capacity). NaN values are
+/// gaps: the curves count the valid vectors (see hasGaps), the segments
+/// are cut by index as without gaps, the surrogates keep the gaps in place
+/// (IaaftGenerator), the stationarity check and the Eckmann-Ruelle limit
+/// read the present values, and Cao's method is refused. Surrogate k
 /// (0-based) is IaaftGenerator::surrogate(options.seed, k), so the result
 /// depends on the seed only, never on the threads or processes. They are
 /// drawn in rounds on options.threads threads, as many per round as

@@ -15,31 +15,48 @@ namespace {
 // the autocorrelation needs.
 bool hasSpread(std::span<const float> values) {
   double mean = 0.0;
-  for (float v : values) mean += v;
-  mean /= static_cast<double>(values.size());
+  std::size_t present = 0;
+  for (float v : values) {
+    if (std::isnan(v)) continue;
+    mean += v;
+    ++present;
+  }
+  mean /= static_cast<double>(present);
   double variance = 0.0;
-  for (float v : values) variance += (v - mean) * (v - mean);
+  for (float v : values) {
+    if (!std::isnan(v)) variance += (v - mean) * (v - mean);
+  }
   return variance > 0.0;
+}
+
+std::size_t presentCount(std::span<const float> values) {
+  return static_cast<std::size_t>(std::count_if(values.begin(), values.end(), [](float v) { return !std::isnan(v); }));
 }
 
 }  // namespace
 
 int defaultTheilerWindow(std::span<const float> values) {
-  const int largest = std::max(1, static_cast<int>(values.size() / 10));
-  if (values.size() < 3) return 1;
+  const std::size_t present = presentCount(values);
+  const int largest = std::max(1, static_cast<int>(present / 10));
+  if (present < 3) return 1;
   return firstLagBelowInverseE(values, largest).value_or(hasSpread(values) ? largest : 1);
 }
 
 std::optional<int> firstLagBelowInverseE(std::span<const float> values, int maxLag) {
   const std::size_t n = values.size();
-  if (n < 3) return std::nullopt;
+  const std::size_t present = presentCount(values);
+  if (present < 3) return std::nullopt;
   double mean = 0.0;
-  for (float v : values) mean += v;
-  mean /= static_cast<double>(n);
+  for (float v : values) {
+    if (!std::isnan(v)) mean += v;
+  }
+  mean /= static_cast<double>(present);
+  // A missing value's deviation is 0: every lag pair with one adds exactly
+  // nothing, so the sums run over the pairs of present values alone.
   std::vector<double> x(n);
   double variance = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    x[i] = values[i] - mean;
+    x[i] = std::isnan(values[i]) ? 0.0 : values[i] - mean;
     variance += x[i] * x[i];
   }
   if (!(variance > 0.0)) return std::nullopt;

@@ -15,6 +15,9 @@ namespace corrsum::report {
 /// at lag k is sum x_i x_(i+k) / sum x_i^2 of the deviations from the
 /// mean. White noise gives 1; a sine of period 100 about a fifth of its
 /// period, 20 (cos(2 pi 20 / 100) = 0.31, at lag 19 still 0.37).
+/// Missing values (NaN, see hasGaps) take no part: the mean, the
+/// variance and each lag's sum run over the present values and the lag
+/// pairs of present values, and the tenth is of the present values.
 int defaultTheilerWindow(std::span<const float> values);
 
 /// The first lag 1 .. maxLag at which the autocorrelation (as above) falls

@@ -30,6 +30,64 @@ std::vector<CurvePoint> SeriesCurve::points() const {
   return out;
 }
 
+bool hasGaps(std::span<const float> values) {
+  return std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); });
+}
+
+namespace {
+
+// Whether each of the engine's vectors 1 .. L of dimension m is free of
+// NaN, as valid[i - 1]: from the run of present values at stride t that
+// starts at each position, counted backwards, so the whole is linear in
+// the length whatever m.
+std::vector<char> validityOf(std::span<const float> values, int m, int t) {
+  const std::int64_t n = static_cast<std::int64_t>(values.size());
+  const std::int64_t last = lastPairedVector(static_cast<std::int32_t>(n), m, t);
+  std::vector<char> valid(static_cast<std::size_t>(std::max<std::int64_t>(last, 0)), 0);
+  if (last <= 0) return valid;
+  std::vector<std::int32_t> run(static_cast<std::size_t>(n), 0);
+  for (std::int64_t p = n - 1; p >= 0; --p) {
+    if (std::isnan(values[static_cast<std::size_t>(p)])) continue;
+    run[static_cast<std::size_t>(p)] = 1 + (p + t < n ? std::min(run[static_cast<std::size_t>(p + t)], m) : 0);
+  }
+  for (std::int64_t i = 0; i < last; ++i) valid[static_cast<std::size_t>(i)] = run[static_cast<std::size_t>(i)] >= m;
+  return valid;
+}
+
+}  // namespace
+
+std::int64_t validVectors(std::span<const float> values, int m, int t) {
+  const std::vector<char> valid = validityOf(values, m, t);
+  return std::count(valid.begin(), valid.end(), char{1});
+}
+
+std::int64_t validPairs(std::span<const float> values, int m, int t, int theiler) {
+  const std::vector<char> valid = validityOf(values, m, t);
+  // Each valid i pairs with the valid j <= i - W - 1: the valid vectors
+  // among the first i - W - 1, counted as i goes.
+  std::int64_t pairs = 0, before = 0;
+  const auto gap = static_cast<std::int64_t>(theiler) + 1;
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(valid.size()); ++i) {
+    if (i - gap >= 0) before += valid[static_cast<std::size_t>(i - gap)];
+    if (valid[static_cast<std::size_t>(i)]) pairs += before;
+  }
+  return pairs;
+}
+
+std::optional<std::string> gapRefusal(std::span<const float> values, int m, int t, int theiler) {
+  if (validPairs(values, m, t, theiler) > 0) return std::nullopt;
+  return "the gaps leave no pair of delay vectors of NDIM " + std::to_string(m) +
+         " free of missing values with T = " + std::to_string(t) +
+         (theiler > 0 ? " more than the Theiler window of " + std::to_string(theiler) + " apart" : std::string()) +
+         ": " + std::to_string(validVectors(values, m, t)) + " vectors avoid every gap; use a smaller NDIM or delay";
+}
+
+SeriesExtremes presentExtremes(std::span<const float> values) {
+  const auto first = std::find_if(values.begin(), values.end(), [](float v) { return !std::isnan(v); });
+  if (first == values.end()) return {};
+  return extremesOf(values.subspan(static_cast<std::size_t>(first - values.begin())));
+}
+
 std::int64_t pairsOfPass(std::int64_t count, int t, std::span<const int> dims, int theiler) {
   if (dims.empty()) return 0;
   return pairsOfCurve(count, *std::min_element(dims.begin(), dims.end()), t, theiler);
@@ -61,7 +119,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // series without spread forms no bins: its jobs get no cells and its curves
 // stay empty, as the analysis then reports.
 std::vector<CountingJob> jobsOf(std::span<const float> values, std::span<const int> dims) {
-  const SeriesExtremes extremes = extremesOf(values);
+  const SeriesExtremes extremes = presentExtremes(values);
   std::vector<CountingJob> jobs(dims.size());
   for (std::size_t i = 0; i < dims.size(); ++i) {
     jobs[i].m = dims[i];
@@ -108,6 +166,11 @@ std::vector<SeriesCurve> curvesOfCells(std::span<const float> values, int t, std
                                        std::span<const std::int64_t> cells, double r2) {
   std::vector<CountingJob> jobs = jobsOf(values, dims);
   countsFromCells(cells, static_cast<std::int32_t>(values.size()), t, theiler, jobs);
+  // The pairs that span a gap lie in the cell beyond the scale; C(r) is
+  // normalised by the valid pairs alone.
+  if (hasGaps(values)) {
+    for (CountingJob& job : jobs) job.pairs = validPairs(values, job.m, t, theiler);
+  }
   std::vector<SeriesCurve> out;
   for (const CountingJob& job : jobs) {
     SeriesCurve curve;

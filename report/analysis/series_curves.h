@@ -79,6 +79,40 @@ struct PassCells {
 /// How the last call of CurveCounter::curves ended.
 enum class PassEnd { complete, cancelled, reductionFailed };
 
+/// Missing values (gaps) in a series are NaN. A series with gaps is counted
+/// as the correlation sum over its valid delay vectors, those whose m
+/// values are all present: a pair with a missing value in either vector
+/// forms a NaN distance, which the engine puts beyond the scale where no
+/// row reads it, and each curve's pair total counts only the valid pairs
+/// more than the Theiler window apart (validPairs), so C(r) is normalised
+/// by them. The distance scale comes from the present values' extremes.
+/// A series without gaps is counted as before, bit for bit.
+///
+/// For example 1, 2, NaN, 4, 5, 6 with m = 2, T = 1 has the engine's
+/// vectors 1 .. 4 (the last vector is never paired), of which 1, 4 are
+/// valid ((1, 2) and (4, 5)): one valid pair at W = 0, none at W = 3.
+bool hasGaps(std::span<const float> values);
+
+/// The valid delay vectors among the engine's vectors 1 .. L of dimension
+/// m at delay t (L = lastPairedVector(n, m, t)): those without a NaN.
+std::int64_t validVectors(std::span<const float> values, int m, int t);
+
+/// The pairs of valid vectors (j, i), 1 <= j < i <= L, with i - j >
+/// theiler; pairsOf(L, theiler) for a series without gaps. Linear in the
+/// series' length.
+std::int64_t validPairs(std::span<const float> values, int m, int t, int theiler);
+
+/// Why the valid vectors of NDIM m at delay t of a series with gaps form no
+/// pair more than `theiler` apart, in words ("the gaps leave no pair of
+/// delay vectors of NDIM 5 free of missing values with T = 1: 3 vectors
+/// avoid every gap; use a smaller NDIM or delay"); nothing when they form
+/// one.
+std::optional<std::string> gapRefusal(std::span<const float> values, int m, int t, int theiler);
+
+/// The present values' least and largest (extremesOf without the NaN); 0
+/// and 0 when none is present.
+SeriesExtremes presentExtremes(std::span<const float> values);
+
 /// The longest series the engine indexes (32-bit positions, one spare).
 inline constexpr std::int64_t kLongestSeries = 2147483646;
 

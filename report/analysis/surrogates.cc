@@ -155,7 +155,30 @@ struct IaaftGenerator::Plans {
 };
 
 IaaftGenerator::IaaftGenerator(std::span<const float> series, int maxIterations)
-    : sorted_(series.begin(), series.end()), maxIterations_(maxIterations) {
+    : length_(series.size()), maxIterations_(maxIterations) {
+  if (std::any_of(series.begin(), series.end(), [](float v) { return std::isnan(v); })) {
+    for (std::size_t i = 0; i < series.size();) {
+      if (std::isnan(series[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < series.size() && !std::isnan(series[end])) ++end;
+      Piece piece;
+      piece.begin = i;
+      piece.size = end - i;
+      const std::span<const float> values = series.subspan(i, end - i);
+      if (piece.size >= kIaaftShortestPiece) {
+        piece.iaaft = std::make_unique<IaaftGenerator>(values, maxIterations);
+      } else {
+        piece.values.assign(values.begin(), values.end());
+      }
+      pieces_.push_back(std::move(piece));
+      i = end;
+    }
+    return;
+  }
+  sorted_.assign(series.begin(), series.end());
   std::sort(sorted_.begin(), sorted_.end());
   if (series.size() < 2) return;
   plans_ = std::make_unique<Plans>(series.size());
@@ -175,6 +198,23 @@ std::vector<float> IaaftGenerator::surrogate(std::uint64_t seed, std::uint64_t i
 }
 
 std::vector<float> IaaftGenerator::draw(std::mt19937_64& generator, int* iterations) const {
+  if (!pieces_.empty()) {
+    std::vector<float> out(length_, std::numeric_limits<float>::quiet_NaN());
+    int most = 0;
+    for (const Piece& piece : pieces_) {
+      int rounds = 0;
+      std::vector<float> drawn = piece.values;
+      if (piece.iaaft) {
+        drawn = piece.iaaft->draw(generator, &rounds);
+      } else {
+        for (std::size_t i = drawn.size(); i > 1; --i) std::swap(drawn[i - 1], drawn[uniformBelow(generator, i)]);
+      }
+      most = std::max(most, rounds);
+      std::copy(drawn.begin(), drawn.end(), out.begin() + static_cast<std::ptrdiff_t>(piece.begin));
+    }
+    if (iterations != nullptr) *iterations = most;
+    return out;
+  }
   const std::size_t n = sorted_.size();
   std::vector<float> out = sorted_;
   // Fisher-Yates with the portable draw.

@@ -18,6 +18,10 @@ namespace corrsum::report {
 /// rounds at 2 * 10^4 values and 225 at 10^5.
 inline constexpr int kIaaftMaxIterations = 1000;
 
+/// Pieces of a series with gaps shorter than this are shuffled, not
+/// IAAFT-surrogated (see IaaftGenerator).
+inline constexpr std::size_t kIaaftShortestPiece = 16;
+
 /// A uniform integer in [0, bound) from the generator's raw 64-bit output
 /// by rejection, so that a seed gives the same draws with every standard
 /// library (the library distributions are free to differ).
@@ -55,6 +59,16 @@ std::uint64_t surrogateSeed(std::uint64_t seed, std::uint64_t index);
 /// For example, surrogate(1, 0) of a series of 10^5 values shuffles it with
 /// std::mt19937_64(0x910A2DEC89025CC1) and returns the same values in the
 /// same order on every run, thread and process of one build.
+///
+/// A series with gaps (NaN, see hasGaps) is surrogated piece by piece: each
+/// run of present values between gaps gets its own IAAFT surrogate (its own
+/// spectrum and values) and the gaps stay in place, so every surrogate has
+/// the data's gap structure and no piece borrows from another. The pieces
+/// are drawn in order from the surrogate's one generator; a piece shorter
+/// than kIaaftShortestPiece, too short for a spectrum to mean anything, is
+/// only shuffled. 20 values, NaN, 30 values give surrogates with 20
+/// values, the NaN at place 20, then 30 values, each part a permutation of
+/// the data's.
 class IaaftGenerator {
  public:
   explicit IaaftGenerator(std::span<const float> series, int maxIterations = kIaaftMaxIterations);
@@ -68,7 +82,8 @@ class IaaftGenerator {
 
   /// The surrogate drawn with `generator`: the same generator state gives
   /// the same surrogate. `iterations`, when given, receives the rounds it
-  /// took (0 for fewer than two values, which are only shuffled).
+  /// took (0 for fewer than two values, which are only shuffled; with gaps,
+  /// the most any piece took).
   std::vector<float> draw(std::mt19937_64& generator, int* iterations = nullptr) const;
 
   /// Surrogates indices[0], indices[1], ... of `seed`, in that order, drawn
@@ -82,6 +97,16 @@ class IaaftGenerator {
 
  private:
   struct Plans;
+  // A run of present values of a series with gaps: [begin, begin + size),
+  // with its own generator unless it is only shuffled.
+  struct Piece {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+    std::unique_ptr<IaaftGenerator> iaaft;
+    std::vector<float> values;
+  };
+  std::size_t length_ = 0;
+  std::vector<Piece> pieces_;  // empty without gaps
   std::vector<float> sorted_;
   std::vector<double> amplitudes_;
   int maxIterations_;

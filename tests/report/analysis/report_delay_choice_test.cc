@@ -95,6 +95,45 @@ TEST(ReportDelayChoice, PublishedSystemsGetTheirKnownDelays) {
   }
 }
 
+// With gaps allowed, I and the autocorrelation read the lag pairs of
+// present values alone: series with runs of missing values get the delays
+// of the whole series; without, a gap is refused at its place.
+TEST(ReportDelayChoice, GapsAreLeftOutOfThePairsWhenAllowed) {
+  const auto withGaps = [](std::vector<float> series) {
+    for (std::size_t start = 300; start + 7 < series.size(); start += 997)
+      for (std::size_t i = start; i < start + 7; ++i) series[i] = std::numeric_limits<float>::quiet_NaN();
+    return series;
+  };
+  struct Case {
+    const char* name;
+    std::vector<float> series;
+    DelayRule rule;
+    int low, high;
+  };
+  const Case cases[] = {
+      {"sine P = 40", withGaps(testing::withNoise(testing::sine(20000, 40.0), 0.02)), DelayRule::mutualInformation, 9,
+       11},
+      {"Lorenz x, dt 0.01", withGaps(testing::lorenzX(30000, 0.005, 2)), DelayRule::mutualInformation, 15, 20},
+      {"Henon x", withGaps(testing::henonX(20000)), DelayRule::autocorrelation, 1, 1},
+  };
+  DelayOptions gaps;
+  gaps.gaps = true;
+  for (const Case& c : cases) {
+    const DelayChoice choice = chooseDelay(c.series, gaps);
+    ASSERT_TRUE(choice.delay.has_value()) << c.name << ": " << choice.reason;
+    EXPECT_EQ(choice.rule, c.rule) << c.name << ": " << choice.reason;
+    EXPECT_GE(*choice.delay, c.low) << c.name << ": " << choice.reason;
+    EXPECT_LE(*choice.delay, c.high) << c.name << ": " << choice.reason;
+    EXPECT_EQ(chooseDelay(c.series).reason, "value 301 is not a finite number") << c.name;
+  }
+  std::vector<float> sparse(100, std::numeric_limits<float>::quiet_NaN());
+  for (std::size_t i = 0; i < 19; ++i) sparse[i * 5] = static_cast<float>(i % 3);
+  EXPECT_EQ(chooseDelay(sparse, gaps).reason, "19 present values are too few to choose a delay (at least 20)");
+  std::vector<float> withInfinity = testing::henonX(100);
+  withInfinity[3] = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(chooseDelay(withInfinity, gaps).reason, "value 4 is not a finite number");
+}
+
 TEST(ReportDelayChoice, TheWorkedExample) {
   // A noiseless sine of period 40: a flat bottom from 6 to 14, read at 10.
   const DelayChoice choice = chooseDelay(testing::sine(4000, 40.0));

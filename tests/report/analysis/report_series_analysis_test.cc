@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -155,6 +156,67 @@ TEST(ReportSeriesAnalysis, TheSurrogatesAreTheSeedsAndIndicesWhateverTheThreads)
     options.threads = threads;
     EXPECT_EQ(reportJson(analyseSeries(series, options, engine)), json) << threads << " threads";
   }
+}
+
+// A Henon series with three gaps is analysed over its valid vectors: the
+// map's D of about 1.2, low-dimensional against surrogates that keep the
+// gaps in place; the checks read the present values, Cao's method is
+// refused in words rather than computed over vectors spanning a gap.
+TEST(ReportSeriesAnalysis, ASeriesWithGapsGivesTheDimensionOfItsPresentValues) {
+  std::vector<float> series = testing::henonX(3000);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t i = 500; i < 505; ++i) series[i] = nan;
+  series[1400] = nan;
+  for (std::size_t i = 2200; i < 2230; ++i) series[i] = nan;
+  SeriesOptions options;
+  options.dims = Dimensions::between(1, 8);
+  options.threads = 2;
+  const Outcome<int> check = checkSeries(series, options);
+  ASSERT_TRUE(check) << check.why();
+  EXPECT_EQ(*check, 1);
+  options.theiler = *check;
+  std::vector<std::vector<float>> handed;
+  options.takeSurrogates = [&](std::span<const std::uint64_t> indices, const SeriesOptions::SurrogateDraw& draw) {
+    std::vector<std::vector<float>> drawn = draw(indices);
+    handed.insert(handed.end(), drawn.begin(), drawn.end());
+    return drawn;
+  };
+  CurveCounter engine(2);
+  const SeriesAnalysis a = analyseSeries(series, options, engine);
+  ASSERT_TRUE(a.convergence.value.has_value());
+  EXPECT_NEAR(*a.convergence.value, 1.2, 0.1);
+  EXPECT_EQ(a.conclusion, Conclusion::lowDimensional);
+  EXPECT_TRUE(a.stationarity.ok) << a.stationarity.note;
+  ASSERT_TRUE(a.evidence.cao.has_value());
+  EXPECT_EQ(a.evidence.cao->refusal, "Cao's method is not computed for a series with gaps (missing values)");
+  ASSERT_EQ(handed.size(), 19u);
+  for (const std::vector<float>& s : handed) {
+    ASSERT_EQ(s.size(), series.size());
+    for (std::size_t i = 0; i < s.size(); ++i) ASSERT_EQ(std::isnan(s[i]), std::isnan(series[i])) << i;
+  }
+  // Each curve's pairs are the valid ones.
+  for (const CurveAnalysis& c : a.curves)
+    EXPECT_EQ(c.pairs, static_cast<double>(validPairs(series, c.ndim, 1, 1))) << c.ndim;
+}
+
+// Gaps that leave the largest dimension no valid pair, or no value at all,
+// are refused in words; the checks read the present values.
+TEST(ReportSeriesAnalysis, GapsThatLeaveNothingToCountAreRefused) {
+  std::vector<float> series = testing::henonX(400);
+  for (std::size_t i = 3; i < series.size(); i += 4) series[i] = std::numeric_limits<float>::quiet_NaN();
+  SeriesOptions options;
+  options.dims = Dimensions::between(1, 3);
+  options.theiler = 1;
+  EXPECT_TRUE(checkSeries(series, options));
+  options.dims = Dimensions::between(1, 4);
+  EXPECT_EQ(checkSeries(series, options).why(),
+            "the gaps leave no pair of delay vectors of NDIM 4 free of missing values with T = 1 more than the "
+            "Theiler window of 1 apart: 0 vectors avoid every gap; use a smaller NDIM or delay");
+  std::vector<float> flat(100, 2.5f);
+  flat[10] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(checkSeries(flat, options).why(), "the series has no spread: all 99 present values are 2.5");
+  EXPECT_EQ(checkSeries(std::vector<float>(30, std::numeric_limits<float>::quiet_NaN()), options).why(),
+            "the series has no values, only gaps: all 30 are missing");
 }
 
 TEST(ReportSeriesAnalysis, TheConclusionSaysCannotTellWhenTheDataCannot) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "tests/reference_systems.h"
@@ -38,6 +39,31 @@ TEST(ReportSeriesChecks, TheTheilerWindowIsTheFirstLagBelowOneOverE) {
     EXPECT_GE(w, c.low) << c.name;
     EXPECT_LE(w, c.high) << c.name;
   }
+}
+
+// Runs of 7 missing values every 997: what a logger's dropouts look like.
+std::vector<float> withGaps(std::vector<float> series) {
+  for (std::size_t start = 300; start + 7 < series.size(); start += 997)
+    for (std::size_t i = start; i < start + 7; ++i) series[i] = std::numeric_limits<float>::quiet_NaN();
+  return series;
+}
+
+// Missing values take no part in the autocorrelation: the windows of the
+// series with gaps are those of the whole series (a NaN in the sums would
+// leave no lag below 1/e, and the window capped at a tenth).
+TEST(ReportSeriesChecks, GapsAreLeftOutOfTheAutocorrelation) {
+  const std::vector<float> sine = withGaps(testing::sine(5000, 100.0));
+  EXPECT_EQ(firstLagBelowInverseE(sine, 50), 20);
+  EXPECT_EQ(firstLagBelowInverseE(sine, 19), std::nullopt);
+  const int w = defaultTheilerWindow(withGaps(testing::autoregressive(20000, 0.9)));
+  EXPECT_GE(w, 8);
+  EXPECT_LE(w, 12);
+  EXPECT_EQ(defaultTheilerWindow(withGaps(testing::whiteNoise(5000))), 1);
+  // Only gaps and one value: nothing to correlate.
+  std::vector<float> sparse(50, std::numeric_limits<float>::quiet_NaN());
+  sparse[7] = 1.0f;
+  EXPECT_EQ(firstLagBelowInverseE(sparse, 10), std::nullopt);
+  EXPECT_EQ(defaultTheilerWindow(sparse), 1);
 }
 
 TEST(ReportSeriesChecks, TheOneOverELagIsNothingWhenNotReachedInTime) {

@@ -10,11 +10,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/close_pair_counter.h"
+#include "engine/distance_cells.h"
+#include "engine/fast_pair_counter.h"
 #include "engine/pair_counter.h"
 #include "engine/series.h"
 #include "tests/program_run.h"
@@ -139,6 +144,141 @@ TEST(ReportSeriesCurves, TheilerWindowCurvesEqualADirectCount) {
   // Window 0 is today's curves.
   const std::vector<int> dims{2};
   EXPECT_TRUE(sameRows(engine.curves(values, 1, dims, 0).front(), engine.curves(values, 1, dims).front()));
+}
+
+// A Henon series with runs of NaN cut into it.
+std::vector<float> henonWithGaps(int count) {
+  std::vector<float> values = testing::henonX(count);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  values[0] = nan;  // a gap at the very start: the scale must skip it
+  for (int i = count / 7; i < count / 7 + 3; ++i) values[static_cast<std::size_t>(i)] = nan;
+  values[static_cast<std::size_t>(count / 3)] = nan;
+  for (int i = count / 2; i < count / 2 + 11; ++i) values[static_cast<std::size_t>(i)] = nan;
+  values[static_cast<std::size_t>(count - 4)] = nan;
+  return values;
+}
+
+// The curves of a series with gaps are those of a brute-force count over
+// its valid vectors alone: the pairs of vectors whose m values are all
+// present and more than W apart, each binned by its own double sum as the
+// engine sums it, on the scale of the present values' extremes, and C(r)
+// normalised by those pairs. Both the all-pairs pass and the grid's, and
+// the helpers' counts agree with the direct ones.
+TEST(ReportSeriesCurves, SeriesWithGapsCountOnlyTheirValidVectors) {
+  const std::vector<float> values = henonWithGaps(420);
+  const auto n = static_cast<std::int64_t>(values.size());
+  float lo = INFINITY, hi = -INFINITY;
+  for (float v : values) {
+    if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  }
+  EXPECT_TRUE(hasGaps(values));
+  EXPECT_FALSE(hasGaps(testing::henonX(50)));
+  EXPECT_EQ(presentExtremes(values).minimum, lo);
+  EXPECT_EQ(presentExtremes(values).maximum, hi);
+  CurveCounter engine(2);
+  for (int t : {1, 3}) {
+    for (int w : {0, 2, 25}) {
+      const std::vector<int> dims{1, 2, 4};
+      const std::vector<SeriesCurve> curves = engine.curves(values, t, dims, w);
+      ASSERT_EQ(curves.size(), dims.size());
+      for (std::size_t d = 0; d < dims.size(); ++d) {
+        const int m = dims[d];
+        const std::string what = "T " + std::to_string(t) + ", W " + std::to_string(w) + ", NDIM " + std::to_string(m);
+        const std::int64_t last = lastPairedVector(static_cast<std::int32_t>(n), m, t);
+        const auto validAt = [&](std::int64_t i) {  // vector i from 1
+          for (int k = 0; k < m; ++k)
+            if (std::isnan(values[static_cast<std::size_t>(i - 1 + k * t)])) return false;
+          return true;
+        };
+        const DistanceScale scale = prepareScale({lo, hi}, m, 0);
+        PairHistogram histogram;
+        std::int64_t pairs = 0, vectors = 0;
+        for (std::int64_t i = 1; i <= last; ++i) {
+          if (!validAt(i)) continue;
+          ++vectors;
+          for (std::int64_t j = 1; j < i - w; ++j) {
+            if (!validAt(j)) continue;
+            ++pairs;
+            double sum = 0.0;
+            for (int k = 0; k < m; ++k) {
+              const double diff = static_cast<double>(values[static_cast<std::size_t>(i - 1 + k * t)]) -
+                                  static_cast<double>(values[static_cast<std::size_t>(j - 1 + k * t)]);
+              sum += diff * diff;
+            }
+            ++histogram.bins[static_cast<std::size_t>(binOf(sum, scale.rat))];
+          }
+        }
+        ASSERT_GT(pairs, 0) << what;
+        EXPECT_LT(pairs, pairsOf(last, w)) << what;
+        EXPECT_EQ(validPairs(values, m, t, w), pairs) << what;
+        EXPECT_EQ(validVectors(values, m, t), vectors) << what;
+        SeriesCurve expected;
+        expected.ndim = m;
+        expected.pairs = pairs;
+        forEachCurveRow(accumulateAndSample(histogram), pairs, scale.rat,
+                        [&](const CurveRow& row) { expected.rows.push_back(row); });
+        EXPECT_FALSE(expected.rows.empty()) << what;
+        EXPECT_TRUE(sameRows(curves[d], expected)) << what;
+        // The grid (a small r*) gives the first rows of the same curves.
+        const std::vector<SeriesCurve> below = engine.curvesBelow(values, t, dims, w, 0.05 * (hi - lo));
+        ASSERT_EQ(below.size(), dims.size());
+        EXPECT_EQ(below[d].pairs, pairs) << what;
+        ASSERT_LE(below[d].rows.size(), expected.rows.size()) << what;
+        EXPECT_TRUE(below[d].rows.empty() || std::memcmp(below[d].rows.data(), expected.rows.data(),
+                                                         below[d].rows.size() * sizeof(CurveRow)) == 0)
+            << what;
+      }
+      // The grid's own cells, whichever count curvesBelow chose: those below
+      // its exact bound equal the all-pairs pass's, which the rows above
+      // tie to the brute-force count. Vectors with a gap in a grid
+      // coordinate are boxed nowhere, those with one further on form a
+      // NaN sum.
+      Series series(static_cast<std::int32_t>(n));
+      std::copy(values.begin(), values.end(), series.values.begin() + 1);
+      series.count = static_cast<std::int32_t>(n);
+      std::vector<CountingJob> jobs(dims.size());
+      for (std::size_t d = 0; d < dims.size(); ++d) {
+        jobs[d].m = dims[d];
+        jobs[d].scale = prepareScale({lo, hi}, dims[d], 0);
+      }
+      std::vector<std::int64_t> all(cellCountsSize(jobs.size())), close(cellCountsSize(jobs.size()));
+      FastPairCounter fast(2);
+      ASSERT_TRUE(fast.countCells(series, t, jobs, w, PassShare{}, all));
+      ClosePairCounter grid(2);
+      const double r2 = std::pow(0.1 * (hi - lo), 2.0);
+      ASSERT_EQ(grid.countCells(series, t, jobs, w, r2, close), CloseCountEnd::complete);
+      for (std::size_t d = 0; d < dims.size(); ++d) {
+        const std::int32_t exact = exactCellsBelow(jobs[d].scale, r2);
+        ASSERT_GT(exact, 100);
+        const std::size_t first = d * static_cast<std::size_t>(kDistanceCells);
+        EXPECT_TRUE(std::equal(all.begin() + static_cast<std::ptrdiff_t>(first),
+                               all.begin() + static_cast<std::ptrdiff_t>(first + static_cast<std::size_t>(exact)),
+                               close.begin() + static_cast<std::ptrdiff_t>(first)))
+            << "T " << t << ", W " << w << ", NDIM " << dims[d];
+        EXPECT_EQ(close[first + kBeyondScaleCell], 0);
+      }
+    }
+  }
+}
+
+// Gaps that leave the largest dimension no valid pair are named; a series
+// without gaps gives the very curves it always did (the earlier tests),
+// and its pair totals are the plain ones.
+TEST(ReportSeriesCurves, GapsThatLeaveNoPairAreRefusedInWords) {
+  std::vector<float> values = testing::henonX(60);
+  for (std::size_t i = 4; i < values.size(); i += 5) values[i] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(gapRefusal(values, 4, 1, 0));  // the runs of 4 present values are vectors of NDIM 4
+  const std::optional<std::string> refusal = gapRefusal(values, 5, 1, 0);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(*refusal,
+            "the gaps leave no pair of delay vectors of NDIM 5 free of missing values with T = 1: 0 vectors avoid "
+            "every gap; use a smaller NDIM or delay");
+  // A delay of 5 steps over the gaps: the vectors of one residue avoid them.
+  EXPECT_FALSE(gapRefusal(values, 5, 5, 0));
+  EXPECT_EQ(validVectors(values, 2, 5), 44);  // 54 engine vectors, 10 of them starting on a gap
+  const std::vector<float> plain = testing::henonX(300);
+  EXPECT_EQ(validPairs(plain, 3, 2, 7), pairsOf(lastPairedVector(300, 3, 2), 7));
+  EXPECT_EQ(validVectors(plain, 3, 2), lastPairedVector(300, 3, 2));
 }
 
 // Curves up to a scale are the first rows of the whole curves, bit for

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -60,6 +61,56 @@ TEST(ReportSurrogates, KeepTheValuesExactlyAndTheSpectrumClosely) {
     const double surrogateMismatch = spectralMismatch(data, periodogram(s));
     EXPECT_LT(surrogateMismatch, 0.1) << c.name;
     EXPECT_LT(surrogateMismatch, 0.25 * spectralMismatch(data, periodogram(shuffled))) << c.name;
+  }
+}
+
+// A series with gaps is surrogated piece by piece: the gaps stay where
+// they are, each piece keeps exactly its own values (none crosses a gap),
+// a long piece keeps its own spectrum as a whole series would, a piece
+// under kIaaftShortestPiece is only shuffled; and a surrogate is still the
+// same whatever the threads.
+TEST(ReportSurrogates, SeriesWithGapsAreSurrogatedPieceByPiece) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // AR(1) pieces of 900 and 700 values about different means, a piece of
+  // 10 and one of 300 between them, and a gap at either end.
+  const std::vector<float> a = testing::autoregressive(900), b = testing::autoregressive(700, 0.9);
+  const std::vector<float> c = testing::henonX(300);
+  std::vector<float> series{nan};
+  series.insert(series.end(), a.begin(), a.end());
+  series.insert(series.end(), 3, nan);
+  for (int i = 0; i < 10; ++i) series.push_back(100.0f + static_cast<float>(i));
+  series.push_back(nan);
+  for (float v : b) series.push_back(v + 50.0f);
+  series.push_back(nan);
+  series.insert(series.end(), c.begin(), c.end());
+  series.push_back(nan);
+  struct Piece {
+    std::size_t begin, size;
+  };
+  const Piece pieces[] = {{1, 900}, {904, 10}, {915, 700}, {1616, 300}};
+  const IaaftGenerator iaaft(series);
+  int iterations = 0;
+  const std::vector<float> s = iaaft.surrogate(3, 5, &iterations);
+  ASSERT_EQ(s.size(), series.size());
+  EXPECT_GT(iterations, 1);
+  for (std::size_t i = 0; i < series.size(); ++i) EXPECT_EQ(std::isnan(s[i]), std::isnan(series[i])) << i;
+  for (const Piece& p : pieces) {
+    const auto from = static_cast<std::ptrdiff_t>(p.begin), to = static_cast<std::ptrdiff_t>(p.begin + p.size);
+    std::vector<float> data(series.begin() + from, series.begin() + to), drawn(s.begin() + from, s.begin() + to);
+    EXPECT_NE(drawn, data) << "piece at " << p.begin;
+    if (p.size >= kIaaftShortestPiece) {
+      const std::vector<double> spectrum = periodogram(data);
+      EXPECT_LT(spectralMismatch(spectrum, periodogram(drawn)), 0.1) << "piece at " << p.begin;
+    }
+    std::sort(data.begin(), data.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, data) << "piece at " << p.begin;
+  }
+  const std::uint64_t indices[] = {4, 5};
+  for (int threads : {1, 2}) {
+    const std::vector<std::vector<float>> both = iaaft.surrogates(3, indices, threads);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(std::memcmp(both[1].data(), s.data(), s.size() * sizeof(float)), 0) << threads;
   }
 }
 
