@@ -385,13 +385,19 @@ py::array_t<double> optionalDoubles(const std::vector<std::optional<double>>& va
   return out;
 }
 
+// The options a verdict may advise, as a Python user passes them. The
+// JSON (to_dict, to_json) stays the command line's text, which names
+// --theiler; what a notebook shows in words (verdict, the table, the
+// figure) names the keyword arguments.
+constexpr report::OptionNames kPythonNames{"theiler=", "surrogates="};
+
 // What corrsum.analyse returns: the analysis with the options it ran with
 // (the figure reads the region settings from them).
 struct AnalysisResult {
   report::SeriesAnalysis analysis;
   report::AnalysisOptions options;
 
-  report::ReportContent content() const { return report::seriesReportContent(analysis, title()); }
+  report::ReportContent content() const { return report::seriesReportContent(analysis, title(), kPythonNames); }
   std::string title() const {
     return "series: N = " + std::to_string(analysis.length) + ", T = " + std::to_string(analysis.delay);
   }
@@ -448,8 +454,9 @@ options, to_json() its very text. result["D"] reads to_dict()["D"].)")
       .def_property_readonly("converged", [](const AnalysisResult& r) { return r.convergence().converged(); },
                              "Whether the estimates of D settle as the dimension grows.")
       .def_property_readonly("conclusion", &conclusionOf, "The conclusion, a corrsum.Conclusion (a str).")
-      .def_property_readonly("verdict", [](const AnalysisResult& r) { return report::verdictText(r.analysis.judgement, report::kCommandLineNames); },
-                             "The conclusion in words, why, and what would decide it.")
+      .def_property_readonly("verdict", [](const AnalysisResult& r) { return report::verdictText(r.analysis.judgement, kPythonNames); },
+                             "The conclusion in words, why, and what would decide it, naming the keyword "
+                             "arguments (theiler=, surrogates=) where it advises one.")
       .def_property_readonly("n", [](const AnalysisResult& r) { return r.analysis.length; }, "Values analysed.")
       .def_property_readonly("delay", [](const AnalysisResult& r) { return r.analysis.delay; }, "The delay T in samples.")
       .def_property_readonly("theiler", [](const AnalysisResult& r) { return r.analysis.theiler; },

@@ -39,7 +39,17 @@ def test_result_is_the_command_lines_json(report_program, henon, kwargs, cli):
     assert canonical(result.to_dict()) == canonical(json.loads(out))
     # The very text, keys in the same order, numbers written the same way.
     assert result.to_json() == out
-    assert result.verdict == json.loads(out)["verdict"]
+    # The verdict in words names the keyword arguments; the JSON keeps the
+    # command line's text.
+    expected = json.loads(out)["verdict"].replace("--theiler", "theiler=").replace("--surrogates ", "surrogates=")
+    assert result.verdict == expected
+
+
+def test_the_verdict_advises_keyword_arguments_not_options(henon):
+    result = corrsum.analyse(henon[:3000], delay=1, dims=range(1, 7), surrogates=0)
+    assert "surrogates=19" in result.verdict, result.verdict
+    assert "--" not in result.verdict
+    assert "--surrogates 19" in result.to_dict()["verdict"]
 
 
 def test_an_automatic_delay_is_chosen_as_the_command_line_chooses_it(report_program, henon):
