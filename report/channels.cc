@@ -1,5 +1,7 @@
 #include "report/channels.h"
 
+#include "report/files/path_name.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -21,11 +23,6 @@ namespace corrsum::report {
 namespace {
 
 constexpr std::string_view kAll = "all";
-
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string lowered(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -143,7 +140,7 @@ ChannelOutcome analyseChannel(const ReportArguments& given, const std::string& t
   }
   char scale[32] = "";
   if (outcome.analysis.maxScale) std::snprintf(scale, sizeof scale, "%g", *outcome.analysis.maxScale);
-  outcome.title = baseName(given.seriesPath) + " [" + channel.name + "]: N = " +
+  outcome.title = std::string(baseNameOf(given.seriesPath)) + " [" + channel.name + "]: N = " +
                   std::to_string(outcome.analysis.length) + ", T = " + std::to_string(outcome.analysis.delay) +
                   (outcome.analysis.maxScale ? ", pairs counted up to r = " + std::string(scale) : std::string());
   return outcome;
@@ -230,7 +227,7 @@ int finishChannels(const ReportArguments& arguments, const ChannelPlan& plan, st
   for (const ChannelReport& r : reports) summaries.push_back(r.summary);
   const std::size_t failed = static_cast<std::size_t>(
       std::count_if(summaries.begin(), summaries.end(), [](const ChannelSummary& s) { return s.failure.has_value(); }));
-  const std::string title = baseName(arguments.seriesPath) + ": " + std::to_string(summaries.size()) + " channels" +
+  const std::string title = std::string(baseNameOf(arguments.seriesPath)) + ": " + std::to_string(summaries.size()) + " channels" +
                             (failed > 0 ? ", " + std::to_string(failed) + " not analysed" : std::string());
   if (arguments.json) {
     for (const ChannelReport& r : reports) out += r.jsonLine;

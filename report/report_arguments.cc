@@ -1,5 +1,7 @@
 #include "report/report_arguments.h"
 
+#include "report/files/path_name.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -77,10 +79,7 @@ std::optional<std::vector<int>> parseDimensionList(std::string_view text) {
 }
 
 std::optional<int> dimensionFromFileName(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  const std::string_view name = stemOf(path);
   std::size_t end = name.size();
   while (end > 0 && !isDigit(name[end - 1])) --end;
   std::size_t begin = end;

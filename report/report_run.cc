@@ -1,5 +1,7 @@
 #include "report/report_run.h"
 
+#include "report/files/path_name.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -34,11 +36,6 @@ namespace {
 
 void say(std::string& err, std::string_view text) { appendMessage(err, text); }
 void say(std::string& err, const Failed& failed) { appendMessage(err, failed.why); }
-
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // What both modes end with: the table or the JSON, then the figure.
 int printAndDraw(const ReportArguments& arguments, const ReportContent& content, bool writesFigure, std::string& out,
@@ -104,7 +101,7 @@ int reportSeries(const ReportArguments& given, std::string& out, std::string& er
   char scale[32] = "";
   if (analysis.maxScale) std::snprintf(scale, sizeof scale, "%g", *analysis.maxScale);
   const ReportContent content = seriesReportContent(
-      analysis, baseName(arguments.seriesPath) + ": N = " + std::to_string(analysis.length) +
+      analysis, std::string(baseNameOf(arguments.seriesPath)) + ": N = " + std::to_string(analysis.length) +
                     ", T = " + std::to_string(analysis.delay) +
                     (analysis.maxScale ? ", pairs counted up to r = " + std::string(scale) : std::string()));
   if (const int status = printAndDraw(arguments, content, shared.writesFigure, out, err); status != kExitReported) {

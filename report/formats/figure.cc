@@ -1,5 +1,7 @@
 #include "report/formats/figure.h"
 
+#include "report/files/path_name.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,10 +13,7 @@
 namespace corrsum::report {
 
 std::optional<FigureFormat> figureFormatOf(std::string_view path) {
-  const std::size_t dot = path.find_last_of('.');
-  const std::size_t slash = path.find_last_of('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;
-  std::string ext(path.substr(dot + 1));
+  std::string ext(extensionOf(path));
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "svg") return FigureFormat::kSvg;
   if (ext == "png") return FigureFormat::kPng;
