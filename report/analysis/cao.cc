@@ -190,7 +190,7 @@ CaoResult caoEmbedding(std::span<const float> values, const CaoOptions& options)
       result.refusal = "value " + std::to_string(i + 1) + " is not a finite number";
       return result;
     }
-  result.theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
+  result.theiler = theilerWindowOf(values, options.theiler);
   if (result.theiler < 0) {
     result.refusal = "the Theiler window (" + std::to_string(result.theiler) + ") must not be negative";
     return result;

@@ -151,7 +151,7 @@ Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& opt
     return Failed{"the values run from " + shortText(lowest) + " to " + shortText(highest) +
                   ": their differences overflow the distance scale (single precision)"};
   }
-  const int theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
+  const int theiler = theilerWindowOf(values, options.theiler);
   if (options.dims.empty()) return Failed{"no embedding dimension to analyse"};
   const int largest = options.dims.largest();
   if (lastPairedVector(static_cast<std::int32_t>(values.size()), largest, options.delay) < 2 + theiler) {
@@ -285,7 +285,7 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   SeriesAnalysis result;
   result.length = static_cast<long long>(values.size());
   result.delay = options.delay;
-  result.theiler = options.theiler ? *options.theiler : defaultTheilerWindow(values);
+  result.theiler = theilerWindowOf(values, options.theiler);
   const int w = result.theiler;
   const Dimensions& dims = options.dims;
   // A cancelled count gives no curves; every later count would be

@@ -35,6 +35,10 @@ std::size_t presentCount(std::span<const float> values) {
 
 }  // namespace
 
+int theilerWindowOf(std::span<const float> values, std::optional<int> given) {
+  return given ? *given : defaultTheilerWindow(values);
+}
+
 int defaultTheilerWindow(std::span<const float> values) {
   const std::size_t present = presentCount(values);
   const int largest = std::max(1, static_cast<int>(present / 10));

@@ -20,6 +20,11 @@ namespace corrsum::report {
 /// pairs of present values, and the tenth is of the present values.
 int defaultTheilerWindow(std::span<const float> values);
 
+/// The Theiler window an analysis of `values` uses: `given` when there is
+/// one, else defaultTheilerWindow(values). Every part of the analysis
+/// takes its window from here, so none chooses another.
+int theilerWindowOf(std::span<const float> values, std::optional<int> given);
+
 /// The first lag 1 .. maxLag at which the autocorrelation (as above) falls
 /// below 1/e, or nothing when it stays at or above 1/e up to maxLag or the
 /// series has fewer than 3 values or no spread. defaultTheilerWindow is
