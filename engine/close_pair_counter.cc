@@ -129,11 +129,15 @@ std::int64_t boxOf(const Series& series, std::int32_t t, const GridShape& shape,
   return shape.boxAt(at[0], at[1], at[2]);
 }
 
-// Counts of each box and, from them, the start of each box's positions.
-void boxStartsOf(const Series& series, std::int32_t t, const GridShape& shape, std::vector<std::int64_t>& boxStart) {
+// Counts of each box and, from them, the start of each box's positions;
+// with `boxOfVector`, the box of each vector j at [j] as well.
+void boxStartsOf(const Series& series, std::int32_t t, const GridShape& shape, std::vector<std::int64_t>& boxStart,
+                 std::vector<std::int64_t>* boxOfVector = nullptr) {
   boxStart.assign(static_cast<std::size_t>(shape.boxes() + 1), 0);
+  if (boxOfVector != nullptr) boxOfVector->resize(static_cast<std::size_t>(shape.members + 1));
   for (std::int64_t j = 1; j <= shape.members; ++j) {
     const std::int64_t box = boxOf(series, t, shape, j);
+    if (boxOfVector != nullptr) (*boxOfVector)[static_cast<std::size_t>(j)] = box;
     if (box >= 0) ++boxStart[static_cast<std::size_t>(box + 1)];
   }
   for (std::size_t b = 1; b < boxStart.size(); ++b) boxStart[b] += boxStart[b - 1];
@@ -359,14 +363,7 @@ void ClosePairCounter::Workspace::buildGrid(const Series& series, std::int32_t t
   grid.stride = levels[static_cast<std::size_t>(end - 1)].m;
   grid.shape = shapeOf(series, t, smallest.m, smallest.last, r2);
   const GridShape& shape = grid.shape;
-  boxOfVector.resize(static_cast<std::size_t>(shape.members + 1));
-  grid.boxStart.assign(static_cast<std::size_t>(shape.boxes() + 1), 0);
-  for (std::int64_t j = 1; j <= shape.members; ++j) {
-    const std::int64_t box = boxOf(series, t, shape, j);
-    boxOfVector[static_cast<std::size_t>(j)] = box;
-    if (box >= 0) ++grid.boxStart[static_cast<std::size_t>(box + 1)];
-  }
-  for (std::size_t b = 1; b < grid.boxStart.size(); ++b) grid.boxStart[b] += grid.boxStart[b - 1];
+  boxStartsOf(series, t, shape, grid.boxStart, &boxOfVector);
   const auto placed = static_cast<std::size_t>(grid.boxStart.back());
   const auto padded = placed + static_cast<std::size_t>(kClosePadding);
   grid.index.assign(padded, 0);

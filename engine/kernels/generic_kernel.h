@@ -234,7 +234,7 @@ struct Kernel {
 // it. Level by level the live lanes add their further components, each
 // pair's sum in increasing k exactly as the all-pairs kernel forms it
 // (d = x' - x, s = d * d + s, each rounded alone), and are binned; dead
-// lanes go to the discard cell. A sum only grows with k, so a lane dead at
+// lanes go to their discard cells. A sum only grows with k, so a lane dead at
 // one level is dead at every later one, and a vector or block with no live
 // lane is left.
 template <typename P>
