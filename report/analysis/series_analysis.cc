@@ -346,29 +346,31 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   std::vector<std::size_t> compareGroup;
   for (std::size_t d = firstCompared; d < dims.size(); ++d) compareGroup.push_back(d);
   const double compareScale = scaleOf(compareGroup);
-  std::vector<std::vector<std::size_t>> groups(1);
-  if (std::isfinite(compareScale)) {
-    groups.emplace_back();
-    for (std::size_t d = 0; d < dims.size(); ++d) {
-      const std::size_t member[] = {d};
-      (scaleOf(member) > compareScale ? groups[1] : groups[0]).push_back(d);
-    }
-    if (groups[1].empty()) groups.pop_back();
-  } else {
-    for (std::size_t d = 0; d < dims.size(); ++d) groups[0].push_back(d);
+  // Group 0 holds the dimensions read up to the compared ones' scale (all
+  // of them when that is every scale), group 1 those read above it.
+  struct SegmentPass {
+    std::vector<std::size_t> members;
+    std::vector<int> dims;
+    double scale = INFINITY;
+  };
+  std::vector<SegmentPass> passes(2);
+  for (std::size_t d = 0; d < dims.size(); ++d) {
+    const std::size_t member[] = {d};
+    SegmentPass& pass = passes[scaleOf(member) > compareScale ? 1 : 0];
+    pass.members.push_back(d);
+    pass.dims.push_back(dims[d]);
   }
+  if (passes[1].members.empty()) passes.pop_back();
+  for (SegmentPass& pass : passes) pass.scale = scaleOf(pass.members);
   const std::size_t piece = values.size() / kSegments;
   std::vector<std::vector<std::vector<CurvePoint>>> segmentPoints(dims.size());
   for (int k = 0; k < kSegments; ++k) {
     if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
-    for (const std::vector<std::size_t>& group : groups) {
-      std::vector<int> groupDims;
-      for (std::size_t d : group) groupDims.push_back(dims[d]);
-      const std::vector<SeriesCurve> curves =
-          engine.curvesBelow(values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, groupDims, w,
-                             scaleOf(group), progress);
-      if (curves.size() != group.size()) return cancelled();
-      for (std::size_t i = 0; i < group.size(); ++i) segmentPoints[group[i]].push_back(curves[i].points());
+    for (const SegmentPass& pass : passes) {
+      const std::vector<SeriesCurve> curves = engine.curvesBelow(
+          values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, pass.dims, w, pass.scale, progress);
+      if (curves.size() != pass.members.size()) return cancelled();
+      for (std::size_t i = 0; i < pass.members.size(); ++i) segmentPoints[pass.members[i]].push_back(curves[i].points());
     }
   }
 
