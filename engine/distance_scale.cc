@@ -11,4 +11,11 @@ DistanceScale prepareScale(const SeriesExtremes& extremes, std::int32_t ndim, st
   return scale;
 }
 
+DistanceScale scaleUpTo(double top) {
+  DistanceScale scale;
+  scale.rMaximum = static_cast<float>(top * top);
+  scale.rat = static_cast<float>(static_cast<double>(kBinsInUse) / static_cast<double>(scale.rMaximum));
+  return scale;
+}
+
 }  // namespace corrsum

@@ -31,6 +31,15 @@ struct DistanceScale {
 /// range flag 1, 2.2000000477 and 454545.4375.
 DistanceScale prepareScale(const SeriesExtremes& extremes, std::int32_t ndim, std::int32_t rangeFlag);
 
+/// The scale whose bins end at the distance `top` rather than at the
+/// series' extent: R-Maximum = top * top in double, rounded once to float,
+/// and Rat from it as above, so the kBinsInUse bins are spread over
+/// [0, top^2]. A count that only reads distances below `top` sees them in
+/// finer bins; squared distances beyond lie beyond the scale. top = 0.1
+/// gives R-Maximum 0.01 (as float) and Rat 1e8 (as float). Needs a
+/// positive finite top.
+DistanceScale scaleUpTo(double top);
+
 /// trunc(s * Rat) + 1 with the product in double (Rat widened exactly).
 /// Bin 1 holds distance 0. With Rat 500000, s = 1 gives bin 500001. Bins
 /// beyond the headroom, which no rounding within the scale reaches, are

@@ -328,7 +328,8 @@ py::list curves(const FloatArray& x, py::handle dims, py::handle delay, py::hand
   runInterruptibly(
       [&] {
         report::CurveCounter engine(a.threads);
-        counted = engine.curvesBelow(values, *a.delay, a.dimensions, theiler, a.maxScale.value_or(INFINITY), &progress);
+        const double scale = a.maxScale.value_or(INFINITY);
+        counted = engine.curvesBelow(values, *a.delay, a.dimensions, theiler, scale, &progress, scale);
       },
       progress.pass.cancel);
   py::list out;

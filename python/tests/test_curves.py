@@ -111,13 +111,28 @@ def test_a_theiler_window_leaves_out_the_pairs_close_in_time(henon, theiler):
     assert (theiler == 0) == (np.array_equal(curve.ln_c, full.ln_c) and curve.pairs == full.pairs)
 
 
-def test_max_scale_gives_the_first_rows_of_the_whole_curves(henon):
-    whole = corrsum.curves(henon[:3000], [2, 5], delay=1)
-    for max_scale in (0.05, 0.3, 10.0):
-        below = corrsum.curves(henon[:3000], [2, 5], delay=1, max_scale=max_scale)
-        for b, w in zip(below, whole):
+def test_max_scale_bins_the_distances_below_it_alone(henon):
+    x = henon[:1500]
+    whole = corrsum.curves(x, [2, 5], delay=1)
+    # Beyond every distance: the whole curves, bit for bit.
+    for b, w in zip(corrsum.curves(x, [2, 5], delay=1, max_scale=10.0), whole):
+        assert b.pairs == w.pairs
+        assert np.array_equal(b.ln_r, w.ln_r) and np.array_equal(b.ln_c, w.ln_c)
+    for max_scale in (0.05, 0.3):
+        below = corrsum.curves(x, [2, 5], delay=1, max_scale=max_scale)
+        for m, b, w in zip((2, 5), below, whole):
             assert b.pairs == w.pairs
-            n = len(b.ln_r)
-            assert 0 < n <= len(w.ln_r)
-            assert np.array_equal(b.ln_r, w.ln_r[:n]) and np.array_equal(b.ln_c, w.ln_c[:n])
-            assert np.all(w.ln_r[n:] > np.log(max_scale) - 0.01)
+            assert np.all(b.ln_r <= np.log(max_scale) + 1e-6)
+            # Finer bins: rows reach far below the whole curve's first.
+            assert b.ln_r[0] < w.ln_r[0] - 2.0
+            # Each row counts the pairs closer than its r, as a direct
+            # count does (up to the float rounding of the row's r).
+            v = np.lib.stride_tricks.sliding_window_view(x.astype(np.float32).astype(np.float64), m)[: len(x) - m]
+            i, j = np.triu_indices(len(v), 1)
+            s = np.sort(((v[i] - v[j]) ** 2).sum(axis=1))
+            assert len(s) == b.pairs
+            r2 = np.exp(2.0 * b.ln_r.astype(np.float64))
+            low = np.searchsorted(s, r2 * (1 - 1e-5))
+            high = np.searchsorted(s, r2 * (1 + 1e-5))
+            count = np.exp(b.ln_c.astype(np.float64)) * b.pairs
+            assert np.all(count >= low * (1 - 1e-6) - 0.5) and np.all(count <= high * (1 + 1e-6) + 0.5)

@@ -81,16 +81,26 @@ std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, 
   return sum / static_cast<double>(compared.size());
 }
 
+bool unboundedOver(std::span<const CurveAnalysis> curves, std::span<const int> compared, double lo) {
+  for (int m : compared) {
+    const auto found = std::find_if(curves.begin(), curves.end(), [&](const CurveAnalysis& c) { return c.ndim == m; });
+    if (found != curves.end() && (found->points.empty() || found->points.front().lnR > lo)) return true;
+  }
+  return false;
+}
+
 void rankSurrogates(SurrogateTest& test) {
   test.rank = 0;
   test.pValue.reset();
   test.significant = false;
   if (!test.data || test.count <= 0) return;
   int atOrBelow = 0;
-  for (const std::optional<double>& s : test.statistics) {
+  for (std::size_t k = 0; k < test.statistics.size(); ++k) {
+    const std::optional<double>& s = test.statistics[k];
     // A surrogate without a value cannot be placed; it counts against the
-    // data, never for it.
-    if (!s || *s <= *test.data) ++atOrBelow;
+    // data, never for it. One whose mean slope is unbounded lies above.
+    const bool unbounded = k < test.lowerBounds.size() && test.lowerBounds[k];
+    if (!s || (*s <= *test.data && !unbounded)) ++atOrBelow;
   }
   test.rank = 1 + atOrBelow;
   test.pValue = static_cast<double>(test.rank) / static_cast<double>(test.count + 1);
@@ -198,13 +208,15 @@ std::optional<std::vector<CurveAnalysis>> surrogateCurves(std::span<const float>
   const double counted = options.maxScale.value_or(INFINITY);
   if (!options.surrogateCurvesInFull && tryRestricted && test.low) {
     const double scale = std::min(counted, std::exp(*test.high) * kRestrictedScaleMargin);
-    const std::vector<SeriesCurve> below = engine.curvesBelow(surrogate, options.delay, compared, w, scale, progress);
+    const std::vector<SeriesCurve> below =
+        engine.curvesBelow(surrogate, options.delay, compared, w, scale, progress, counted);
     if (below.size() != compared.size()) return std::nullopt;
     std::vector<CurveAnalysis> curves = analyseCurves(below, options.analysis);
     if (scale == counted || statisticWithinCounted(curves, *test.low, *test.high)) return curves;
     tryRestricted = false;
   }
-  const std::vector<SeriesCurve> whole = engine.curvesBelow(surrogate, options.delay, compared, w, counted, progress);
+  const std::vector<SeriesCurve> whole =
+      engine.curvesBelow(surrogate, options.delay, compared, w, counted, progress, counted);
   if (whole.size() != compared.size()) return std::nullopt;
   return analyseCurves(whole, options.analysis);
 }
@@ -271,6 +283,7 @@ std::optional<SurrogateTest> testAgainstSurrogates(std::span<const float> values
       std::vector<CurveAnalysis> curves = std::move(*counted);
       test.statistics.push_back(test.low ? surrogateStatistic(curves, compared, *test.low, *test.high)
                                          : std::nullopt);
+      test.lowerBounds.push_back(test.low && test.statistics.back() && unboundedOver(curves, compared, *test.low));
       test.curves.push_back(std::move(curves));
     }
   }
@@ -295,8 +308,11 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     return result;
   };
   result.maxScale = options.maxScale;
+  // Under --max-scale every pass bins its distances up to R alone, so the
+  // curves reach the small scales that a long record resolves.
+  const double countedScale = options.maxScale.value_or(INFINITY);
   const std::vector<SeriesCurve> counted =
-      engine.curvesBelow(values, options.delay, dims, w, options.maxScale.value_or(INFINITY), progress);
+      engine.curvesBelow(values, options.delay, dims, w, countedScale, progress, countedScale);
   if (counted.size() != dims.size()) return cancelled();
   const std::optional<PassCells> dataCells = engine.takeLastCells();
   result.curves = analyseCurves(counted, options.analysis);
@@ -334,7 +350,6 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
   // dimensions are then counted in a pass of their own, so that the high
   // dimensions, which cost most per pair, are counted only up to their own
   // stretches. Each dimension's curve is the same in either pass.
-  const double countedScale = options.maxScale.value_or(INFINITY);
   const auto scaleOf = [&](std::span<const std::size_t> members) {
     double highest = -INFINITY;
     for (std::size_t d : members)
@@ -368,7 +383,8 @@ SeriesAnalysis analyseSeries(std::span<const float> values, const SeriesOptions&
     if (stage) stage->set(AnalysisStage::kSegments, k + 1, kSegments);
     for (const SegmentPass& pass : passes) {
       const std::vector<SeriesCurve> curves = engine.curvesBelow(
-          values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, pass.dims, w, pass.scale, progress);
+          values.subspan(static_cast<std::size_t>(k) * piece, piece), options.delay, pass.dims, w, pass.scale, progress,
+          countedScale);
       if (curves.size() != pass.members.size()) return cancelled();
       for (std::size_t i = 0; i < pass.members.size(); ++i) segmentPoints[pass.members[i]].push_back(curves[i].points());
     }
@@ -499,6 +515,7 @@ TestSummary summaryOf(const SurrogateTest& test) {
     t.lowest = t.lowest ? std::min(*t.lowest, *s) : *s;
     t.highest = t.highest ? std::max(*t.highest, *s) : *s;
   }
+  t.lowerBounds = static_cast<int>(std::count(test.lowerBounds.begin(), test.lowerBounds.end(), true));
   t.fallback = test.fallback;
   t.low = test.low;
   t.high = test.high;

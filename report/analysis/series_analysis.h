@@ -137,6 +137,12 @@ struct SurrogateTest {
   std::optional<double> rise;
   std::optional<double> data;
   std::vector<std::optional<double>> statistics;
+  /// Per surrogate: whether its statistic is only the lower bound of a
+  /// mean slope that is unbounded (a compared curve without a pair as close
+  /// as the stretch's bottom, see unboundedOver). Such a surrogate ranks
+  /// above the data whatever its bound: its C at the bottom is 0, the
+  /// data's is not.
+  std::vector<bool> lowerBounds;
   int rank = 0;
   std::optional<double> pValue;
   bool significant = false;
@@ -146,8 +152,10 @@ struct SurrogateTest {
   std::vector<std::vector<CurveAnalysis>> curves;
 };
 
-/// Fills rank, pValue and significant of `test` from its data and
-/// statistics (see SurrogateTest); a missing data value leaves them unset.
+/// Fills rank, pValue and significant of `test` from its data,
+/// statistics and lowerBounds (see SurrogateTest; a surrogate without an
+/// entry in lowerBounds is ranked by its value); a missing data value
+/// leaves them unset.
 void rankSurrogates(SurrogateTest& test);
 
 struct SeriesAnalysis {
@@ -182,6 +190,14 @@ struct SeriesAnalysis {
 /// nothing when a compared dimension has no curve or hi <= lo.
 std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, std::span<const int> compared,
                                          double lo, double hi);
+
+/// Whether the mean slope over [lo, hi] of `curves` is unbounded, so that
+/// surrogateStatistic gives only a lower bound: a compared dimension's curve
+/// has no pair as close as lo. Its C(lo) is then 0 and its ln C(lo) minus
+/// infinity, whatever the bound reads higher up; a bound read up to where a
+/// count up to --max-scale ends may even lie below the data's statistic,
+/// which never makes the surrogate the data's equal.
+bool unboundedOver(std::span<const CurveAnalysis> curves, std::span<const int> compared, double lo);
 
 /// The stretch of ln r for the surrogate test when the compared
 /// dimensions have no common range: the part of their usable stretch above

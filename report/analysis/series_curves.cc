@@ -115,15 +115,22 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// One job per dimension, in the order of `dims`, with range flag 0. A
+// One job per dimension, in the order of `dims`, with range flag 0, its
+// bins ending at `scaleTop` where that lies within the series' extent. A
 // series without spread forms no bins: its jobs get no cells and its curves
 // stay empty, as the analysis then reports.
-std::vector<CountingJob> jobsOf(std::span<const float> values, std::span<const int> dims) {
+std::vector<CountingJob> jobsOf(std::span<const float> values, std::span<const int> dims,
+                                double scaleTop = kInfinity) {
   const SeriesExtremes extremes = presentExtremes(values);
+  const bool topped = std::isfinite(scaleTop) && scaleTop > 0.0;
   std::vector<CountingJob> jobs(dims.size());
   for (std::size_t i = 0; i < dims.size(); ++i) {
     jobs[i].m = dims[i];
     jobs[i].scale = prepareScale(extremes, dims[i], 0);
+    if (topped && jobs[i].scale.formsBins()) {
+      const DistanceScale finer = scaleUpTo(scaleTop);
+      if (finer.rMaximum < jobs[i].scale.rMaximum) jobs[i].scale = finer;
+    }
   }
   return jobs;
 }
@@ -163,8 +170,8 @@ std::int32_t lastExactBin(std::int32_t exactCells) {
 // The curves from the cells of a whole pass; with a finite r2, each cut
 // after its last row whose cells are all below exactCellsBelow(scale, r2).
 std::vector<SeriesCurve> curvesOfCells(std::span<const float> values, int t, std::span<const int> dims, int theiler,
-                                       std::span<const std::int64_t> cells, double r2) {
-  std::vector<CountingJob> jobs = jobsOf(values, dims);
+                                       std::span<const std::int64_t> cells, double r2, double scaleTop) {
+  std::vector<CountingJob> jobs = jobsOf(values, dims, scaleTop);
   countsFromCells(cells, static_cast<std::int32_t>(values.size()), t, theiler, jobs);
   // The pairs that span a gap lie in the cell beyond the scale; C(r) is
   // normalised by the valid pairs alone.
@@ -197,7 +204,7 @@ int smallestDimension(std::span<const CountingJob> jobs) {
 std::vector<SeriesCurve> CurveCounter::curvesFromCells(std::span<const float> values, int t,
                                                       std::span<const int> dims, int theiler,
                                                       std::span<const std::int64_t> cells) {
-  return curvesOfCells(values, t, dims, theiler, cells, kInfinity);
+  return curvesOfCells(values, t, dims, theiler, cells, kInfinity, kInfinity);
 }
 
 namespace {
@@ -284,17 +291,18 @@ std::vector<SeriesCurve> CurveCounter::curves(std::span<const float> values, int
 
 std::vector<SeriesCurve> CurveCounter::curves(std::span<const float> values, int t, std::span<const int> dims,
                                              int theiler, CountProgress* progress) {
-  return curvesUpTo(values, t, dims, theiler, kInfinity, progress);
+  return curvesUpTo(values, t, dims, theiler, kInfinity, kInfinity, progress);
 }
 
 std::vector<SeriesCurve> CurveCounter::curvesUpTo(std::span<const float> values, int t, std::span<const int> dims,
-                                                 int theiler, double maxScale, CountProgress* progress) {
+                                                 int theiler, double maxScale, double scaleTop,
+                                                 CountProgress* progress) {
   const double r2 = std::isfinite(maxScale) ? maxScale * maxScale : kInfinity;
-  const std::vector<CountingJob> jobs = jobsOf(values, dims);
+  const std::vector<CountingJob> jobs = jobsOf(values, dims, scaleTop);
   std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
   lastCells_.reset();
   if (!countPass(values, t, jobs, theiler, r2, cells, progress)) return {};
-  std::vector<SeriesCurve> out = curvesOfCells(values, t, dims, theiler, cells, r2);
+  std::vector<SeriesCurve> out = curvesOfCells(values, t, dims, theiler, cells, r2, scaleTop);
   keepCells(jobs, dims, std::move(cells), maxScale);
   return out;
 }
@@ -316,9 +324,10 @@ std::optional<PassCells> CurveCounter::takeLastCells() {
 }
 
 std::vector<SeriesCurve> CurveCounter::curvesBelow(std::span<const float> values, int t, std::span<const int> dims,
-                                                  int theiler, double maxScale, CountProgress* progress) {
+                                                  int theiler, double maxScale, CountProgress* progress,
+                                                  double scaleTop) {
   const bool bounded = maxScale > 0.0 && std::isfinite(maxScale);
-  return curvesUpTo(values, t, dims, theiler, bounded ? maxScale : kInfinity, progress);
+  return curvesUpTo(values, t, dims, theiler, bounded ? maxScale : kInfinity, scaleTop, progress);
 }
 
 }  // namespace corrsum::report

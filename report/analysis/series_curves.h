@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -176,8 +177,19 @@ class CurveCounter {
   /// `progress` follows the count as at curves, its pairs weighed by what
   /// the count costs (see lastPassCost). A maxScale that is not a positive
   /// finite number gives the whole curves.
+  ///
+  /// A finite `scaleTop` ends each dimension's bins at that distance
+  /// instead of at the series' extent, where it lies within it (scaleUpTo):
+  /// the rows are then those of that finer histogram, up to r*. For a count
+  /// that only reads distances below a few tenths of the extent, the
+  /// one-million bins' coarse first rows then lie far below the scales it
+  /// reads: 10^6 Henon values up to r* = 0.1 get rows from ln r = -9.2 on,
+  /// rather than from -5.3 with only about ten rows below -3.5. Passes meant
+  /// to be compared take the same scaleTop; the analysis under
+  /// `--max-scale R` counts every pass with scaleTop R.
   std::vector<SeriesCurve> curvesBelow(std::span<const float> values, int t, std::span<const int> dims, int theiler,
-                                       double maxScale, CountProgress* progress = nullptr);
+                                       double maxScale, CountProgress* progress = nullptr,
+                                       double scaleTop = std::numeric_limits<double>::infinity());
 
   /// What curvesBelow(values, t, dims, theiler, maxScale) would cost, in
   /// pairs of the all-pairs count (as at lastPassCost), from the grid's
@@ -223,7 +235,7 @@ class CurveCounter {
   // The curves of one pass up to maxScale (+infinity: every scale), with
   // its cells kept for takeLastCells.
   std::vector<SeriesCurve> curvesUpTo(std::span<const float> values, int t, std::span<const int> dims, int theiler,
-                                      double maxScale, CountProgress* progress);
+                                      double maxScale, double scaleTop, CountProgress* progress);
   // The counts of one pass into `cells`, by the grid when `r2` is finite
   // and it pays, else by the fast counter; its share and reduction as at
   // curves. Sets lastEnd_ and lastPassCost_.

@@ -11,8 +11,9 @@ std::string withoutStop(std::string s) {
 }
 
 // "D = 1.208 ranks 1 of 20 among 19 IAAFT surrogates (theirs 2.931 to
-// 3.262 over the same range), p = 0.050"; over the fallback stretch the
-// statistic is the mean slope of ln C there.
+// 3.262 over the same range; 4 of them lower bounds, with no pair as close
+// as its bottom), p = 0.050"; over the fallback stretch the statistic is
+// the mean slope of ln C there.
 std::string testText(const TestSummary& t) {
   const std::string statistic = t.fallback && t.low ? "the mean slope of ln C over ln r = " + fixedText(*t.low, 2) +
                                                           " to " + fixedText(*t.high, 2) + " is " +
@@ -20,9 +21,14 @@ std::string testText(const TestSummary& t) {
                                                     : "D = " + fixedText(t.data);
   const std::string theirs =
       t.lowest && t.highest ? fixedText(*t.lowest) + " to " + fixedText(*t.highest) : std::string("none");
+  const std::string bounds =
+      t.lowerBounds == 0 ? std::string()
+      : t.lowerBounds == t.count
+          ? "; every one a lower bound, with no pair as close as its bottom"
+          : "; " + std::to_string(t.lowerBounds) + " of them lower bounds, with no pair as close as its bottom";
   return statistic + " ranks " + std::to_string(t.rank) + " of " + std::to_string(t.count + 1) + " among " +
-         std::to_string(t.count) + " IAAFT surrogates (theirs " + theirs + " over the same range), p = " +
-         fixedText(t.pValue, 3);
+         std::to_string(t.count) + " IAAFT surrogates (theirs " + theirs + " over the same range" + bounds +
+         "), p = " + fixedText(t.pValue, 3);
 }
 
 std::string remedyText(const Judgement& j, const OptionNames& names) {

@@ -81,6 +81,8 @@ struct TestSummary {
   bool significant = false;
   /// The surrogates' lowest and highest statistic; nothing when none has one.
   std::optional<double> lowest, highest;
+  /// How many of those statistics are lower bounds of an unbounded slope.
+  int lowerBounds = 0;
   /// The fallback stretch of ln r (when `fallback`) and the rise of the
   /// data's mean slope per dimension.
   bool fallback = false;

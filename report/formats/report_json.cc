@@ -125,6 +125,9 @@ nlohmann::ordered_json reportJsonValue(const ReportContent& c, const JsonOptions
     j["surrogates"] = {{"kind", "iaaft"},
                        {"count", s.count},
                        {"D", values},
+                       // Which of them bound an unbounded mean slope from
+                       // below (no pair as close as the stretch's bottom).
+                       {"lower_bound", s.lowerBounds},
                        {"data", orNull(s.data)},
                        // The stretch of ln r the statistics were formed
                        // over: the common range, or without one the usable

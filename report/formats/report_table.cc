@@ -124,7 +124,12 @@ std::string formatReportTable(const ReportContent& c) {
   if (c.surrogates != nullptr && c.surrogates->has_value()) {
     const SurrogateTest& s = **c.surrogates;
     std::string values;
-    for (const std::optional<double>& d : s.statistics) values += " " + (d ? fixedText(*d, 2) : std::string("none"));
+    // A lower bound of an unbounded slope reads ">=2.94".
+    for (std::size_t k = 0; k < s.statistics.size(); ++k) {
+      const std::optional<double>& d = s.statistics[k];
+      const bool bound = k < s.lowerBounds.size() && s.lowerBounds[k];
+      values += std::string(bound ? " >=" : " ") + (d ? fixedText(*d, 2) : std::string("none"));
+    }
     out += "surrogates: D of the data " + (s.data ? fixedText(*s.data) : std::string("none")) + ", of the " +
            std::to_string(s.count) + " IAAFT surrogates" + values +
            (s.pValue ? ": rank " + std::to_string(s.rank) + " of " + std::to_string(s.count + 1) + ", p = " +

@@ -31,6 +31,7 @@ TEST(ReportSeriesAnalysis, RankAndPValueOfTheSurrogateTest) {
     int rank;
     double p;
     bool significant;
+    std::vector<bool> lowerBounds = {};
   };
   const std::vector<std::optional<double>> nineteenAbove(19, 3.0);
   std::vector<std::optional<double>> oneTied = nineteenAbove;
@@ -47,12 +48,19 @@ TEST(ReportSeriesAnalysis, RankAndPValueOfTheSurrogateTest) {
       {"1 above", 1.2, {3.0}, 1, 0.5, false},
       {"5 above", 1.2, {3.0, 3.0, 3.0, 3.0, 3.0}, 1, 1.0 / 6.0, false},
       {"all below", 5.0, {3.0, 3.0, 3.0}, 4, 1.0, false},
+      // A lower bound of an unbounded slope lies above the data, however
+      // low the bound (a count that stopped at --max-scale); a plain value
+      // beside it still ranks by itself.
+      {"19 lower bounds below", 1.2, std::vector<std::optional<double>>(19, 0.25), 1, 0.05, true,
+       std::vector<bool>(19, true)},
+      {"a bound and a value below", 1.2, {0.25, 0.25, 3.0, 3.0}, 2, 0.4, false, {true, false, false, false}},
   };
   for (const Case& c : cases) {
     SurrogateTest test;
     test.count = static_cast<int>(c.surrogates.size());
     test.data = c.data;
     test.statistics = c.surrogates;
+    test.lowerBounds = c.lowerBounds;
     rankSurrogates(test);
     EXPECT_EQ(test.rank, c.rank) << c.name;
     ASSERT_TRUE(test.pValue.has_value()) << c.name;
@@ -98,6 +106,7 @@ TEST(ReportSeriesAnalysis, TheStatisticOfASparseCurveIsReadAtTheReach) {
     const std::optional<double> statistic = surrogateStatistic(std::span(&curve, 1), compared, lo, hi);
     ASSERT_TRUE(statistic) << c.name;
     EXPECT_NEAR(*statistic, c.expected, c.tolerance) << c.name;
+    EXPECT_EQ(unboundedOver(std::span(&curve, 1), compared, lo), c.firstLnR > lo) << c.name;
   }
 }
 

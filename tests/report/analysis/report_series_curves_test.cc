@@ -340,6 +340,68 @@ TEST(ReportSeriesCurves, CurvesBelowAScaleAreTheFirstRowsOfTheWholeCurves) {
   }
 }
 
+// A scale top bins the distances below it alone: the curves are those of
+// the reference counter's direct count with the bins ending there (the
+// first rows of them when counted only up to the top, by the grid or not),
+// far finer at the bottom than the whole curves; a top beyond the series'
+// extent, or none, leaves the whole curves as they are.
+TEST(ReportSeriesCurves, AScaleTopBinsTheDistancesBelowItAlone) {
+  struct Case {
+    const char* name;
+    std::vector<float> values;
+    int t;
+    int theiler;
+    std::vector<int> dims;
+  };
+  std::vector<float> quantized = testing::henonX(1500);
+  for (float& v : quantized) v = std::round(v * 20.0f) / 20.0f;
+  const Case cases[] = {{"Henon", testing::henonX(2000), 1, 0, {1, 2, 5}},
+                        {"quantized, W 3", quantized, 2, 3, {2, 4}}};
+  CurveCounter engine(2);
+  PairHistogram histogram;
+  for (const Case& c : cases) {
+    Series series(static_cast<std::int32_t>(c.values.size()));
+    std::copy(c.values.begin(), c.values.end(), series.values.begin() + 1);
+    series.count = static_cast<std::int32_t>(c.values.size());
+    const auto [lo, hi] = std::minmax_element(c.values.begin(), c.values.end());
+    const std::vector<SeriesCurve> whole = engine.curves(c.values, c.t, c.dims, c.theiler);
+    for (double fraction : {0.01, 0.1, 0.5}) {
+      const double top = fraction * static_cast<double>(*hi - *lo);
+      const std::vector<SeriesCurve> all = engine.curvesBelow(c.values, c.t, c.dims, c.theiler, INFINITY, nullptr, top);
+      const std::vector<SeriesCurve> below = engine.curvesBelow(c.values, c.t, c.dims, c.theiler, top, nullptr, top);
+      ASSERT_EQ(all.size(), c.dims.size());
+      ASSERT_EQ(below.size(), c.dims.size());
+      for (std::size_t i = 0; i < c.dims.size(); ++i) {
+        const std::string what = std::string(c.name) + ", top " + std::to_string(top) + ", NDIM " +
+                                 std::to_string(c.dims[i]);
+        const DistanceScale scale = scaleUpTo(top);
+        histogram.clear();
+        SeriesCurve expected;
+        expected.ndim = c.dims[i];
+        expected.pairs = countPairsReference(series, c.dims[i], c.t, scale, histogram, c.theiler);
+        forEachCurveRow(accumulateAndSample(histogram), expected.pairs, scale.rat,
+                        [&](const CurveRow& row) { expected.rows.push_back(row); });
+        EXPECT_TRUE(sameRows(all[i], expected)) << what;
+        const SeriesCurve& b = below[i];
+        EXPECT_EQ(b.pairs, expected.pairs) << what;
+        ASSERT_FALSE(b.rows.empty()) << what;
+        ASSERT_LE(b.rows.size(), expected.rows.size()) << what;
+        EXPECT_EQ(std::memcmp(b.rows.data(), expected.rows.data(), b.rows.size() * sizeof(CurveRow)), 0) << what;
+        EXPECT_LE(b.rows.back().lnR, std::log(top)) << what;
+        EXPECT_GT(b.rows.back().lnR, std::log(top) - 0.02) << what;
+        // The whole curve's bins end at the extent times sqrt(NDIM): the
+        // finer ones start lower by about the log of that ratio.
+        const double finer = std::log(static_cast<double>(*hi - *lo) * std::sqrt(c.dims[i]) / top);
+        EXPECT_NEAR(whole[i].rows.front().lnR - b.rows.front().lnR, finer, 0.7) << what;
+      }
+    }
+    for (double beyond : {3.0 * static_cast<double>(*hi - *lo) * std::sqrt(c.dims.back()), static_cast<double>(INFINITY)}) {
+      const std::vector<SeriesCurve> same = engine.curvesBelow(c.values, c.t, c.dims, c.theiler, beyond, nullptr, beyond);
+      for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(sameRows(same[i], whole[i])) << c.name << " " << beyond;
+    }
+  }
+}
+
 // K participants in one process, each an engine counting its own share on
 // a thread of its own, with a reducer that sums their cells as a
 // collective would: every participant gets the single engine's curves,
