@@ -53,14 +53,16 @@ void LongRecordAnalysis(benchmark::State& state) {
   state.SetLabel(std::string(state.range(0) == 0 ? "Henon" : "white noise") + ", " + conclusionName(a.conclusion));
 }
 // The table of long records: Henon 2e4 and 1e5 values over every scale,
-// 1e5 with --max-scale 0.4, 1e6 with --max-scale 0.1 (minutes), and white
-// noise of 1e5 values, whose surrogates are counted at every scale.
+// 1e5 with --max-scale 0.4 and 0.05, 1e6 with --max-scale 0.05 (minutes),
+// and white noise of 1e5 values, whose surrogates are counted at every
+// scale.
 BENCHMARK(LongRecordAnalysis)
     ->Args({0, 20000, 0})
     ->Args({0, 20000, 400})
     ->Args({0, 100000, 0})
     ->Args({0, 100000, 400})
-    ->Args({0, 1000000, 100})
+    ->Args({0, 100000, 50})
+    ->Args({0, 1000000, 50})
     ->Args({1, 100000, 0})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
