@@ -418,8 +418,38 @@ TEST(ReportSeriesAnalysis, RestrictedCountsGiveTheWholeCountsNumbers) {
     ASSERT_EQ(restricted.surrogates->statistics.size(), whole.surrogates->statistics.size());
     for (std::size_t k = 0; k < whole.surrogates->statistics.size(); ++k)
       EXPECT_EQ(restricted.surrogates->statistics[k], whole.surrogates->statistics[k]) << c.name << " surrogate " << k;
+    EXPECT_EQ(restricted.surrogates->lowerBounds, whole.surrogates->lowerBounds) << c.name;
     EXPECT_EQ(restricted.surrogates->pValue, whole.surrogates->pValue) << c.name;
   }
+}
+
+// Under --max-scale every pass bins only the distances up to R, so 20000
+// Henon values with R = 0.1 (4 % of the range) are read below ln r = -3.5,
+// where bins over the whole extent have too few rows, and give the
+// attractor's D. Their IAAFT surrogates have no pair as close as the
+// range's bottom in the compared dimensions, and a count that stops at R
+// bounds their slopes only weakly (below the data's D): they still rank
+// above the data.
+TEST(ReportSeriesAnalysis, AMaxScaleReadsTheSmallScalesItsBinsResolve) {
+  SeriesOptions options;
+  options.delay = 1;
+  options.dims = Dimensions::between(1, 10);
+  options.maxScale = 0.1;
+  CurveCounter engine(2);
+  const SeriesAnalysis a = analyseSeries(testing::henonX(20000), options, engine);
+  ASSERT_TRUE(a.range.low && a.range.high);
+  EXPECT_LT(*a.range.low, -3.5);
+  EXPECT_LT(*a.range.high, std::log(0.1));
+  ASSERT_TRUE(a.convergence.value);
+  EXPECT_NEAR(*a.convergence.value, 1.22, 0.1);
+  ASSERT_TRUE(a.surrogates && a.surrogates->data);
+  const SurrogateTest& test = *a.surrogates;
+  ASSERT_EQ(test.lowerBounds.size(), 19u);
+  EXPECT_EQ(std::count(test.lowerBounds.begin(), test.lowerBounds.end(), true), 19);
+  EXPECT_LT(*std::min_element(test.statistics.begin(), test.statistics.end()), test.data);
+  EXPECT_EQ(test.rank, 1);
+  EXPECT_EQ(a.conclusion, Conclusion::lowDimensional);
+  EXPECT_NE(verdictText(a.judgement, kCommandLineNames).find("every one a lower bound"), std::string::npos);
 }
 
 }  // namespace
