@@ -103,6 +103,22 @@ TEST(ReportSeriesCurves, PointsDropRepeatedRowsAndCurvesWithoutSpreadStayEmpty) 
   EXPECT_GT(flat.pairs, 0);
 }
 
+// A series to count, with its delay, Theiler window and dimensions.
+struct CurveCase {
+  const char* name;
+  std::vector<float> values;
+  int t;
+  int theiler;
+  std::vector<int> dims;
+};
+
+// The Henon map's x rounded to steps of 0.05: many ties and equal distances.
+std::vector<float> quantizedHenon(int n) {
+  std::vector<float> values = testing::henonX(n);
+  for (float& v : values) v = std::round(v * 20.0f) / 20.0f;
+  return values;
+}
+
 // Rows compared by their bits: the curves of every route must be the very
 // same floats.
 bool sameRows(const SeriesCurve& a, const SeriesCurve& b) {
@@ -286,21 +302,12 @@ TEST(ReportSeriesCurves, GapsThatLeaveNoPairAreRefusedInWords) {
 // counted them (a small scale) or all pairs were counted and cut (a
 // large one); a scale that is no number gives the whole curves.
 TEST(ReportSeriesCurves, CurvesBelowAScaleAreTheFirstRowsOfTheWholeCurves) {
-  struct Case {
-    const char* name;
-    std::vector<float> values;
-    int t;
-    int theiler;
-    std::vector<int> dims;
-  };
-  std::vector<float> quantized = testing::henonX(3000);
-  for (float& v : quantized) v = std::round(v * 20.0f) / 20.0f;
-  const Case cases[] = {{"Henon", testing::henonX(4000), 1, 0, {1, 2, 3, 5, 8}},
-                        {"Lorenz, T 4, W 10", testing::lorenzX(3000), 4, 10, {2, 4, 6}},
-                        {"quantized", quantized, 1, 1, {2, 7}},
+  const CurveCase cases[] = {{"Henon", testing::henonX(4000), 1, 0, {1, 2, 3, 5, 8}},
+                             {"Lorenz, T 4, W 10", testing::lorenzX(3000), 4, 10, {2, 4, 6}},
+                             {"quantized", quantizedHenon(3000), 1, 1, {2, 7}},
                         {"white noise", testing::whiteNoise(3000), 2, 3, {1, 3}}};
   CurveCounter engine(2);
-  for (const Case& c : cases) {
+  for (const CurveCase& c : cases) {
     const std::vector<SeriesCurve> whole = engine.curves(c.values, c.t, c.dims, c.theiler);
     const std::int64_t wholeCost = engine.lastPassCost();
     const auto [lo, hi] = std::minmax_element(c.values.begin(), c.values.end());
@@ -346,20 +353,11 @@ TEST(ReportSeriesCurves, CurvesBelowAScaleAreTheFirstRowsOfTheWholeCurves) {
 // far finer at the bottom than the whole curves; a top beyond the series'
 // extent, or none, leaves the whole curves as they are.
 TEST(ReportSeriesCurves, AScaleTopBinsTheDistancesBelowItAlone) {
-  struct Case {
-    const char* name;
-    std::vector<float> values;
-    int t;
-    int theiler;
-    std::vector<int> dims;
-  };
-  std::vector<float> quantized = testing::henonX(1500);
-  for (float& v : quantized) v = std::round(v * 20.0f) / 20.0f;
-  const Case cases[] = {{"Henon", testing::henonX(2000), 1, 0, {1, 2, 5}},
-                        {"quantized, W 3", quantized, 2, 3, {2, 4}}};
+  const CurveCase cases[] = {{"Henon", testing::henonX(2000), 1, 0, {1, 2, 5}},
+                             {"quantized, W 3", quantizedHenon(1500), 2, 3, {2, 4}}};
   CurveCounter engine(2);
   PairHistogram histogram;
-  for (const Case& c : cases) {
+  for (const CurveCase& c : cases) {
     Series series(static_cast<std::int32_t>(c.values.size()));
     std::copy(c.values.begin(), c.values.end(), series.values.begin() + 1);
     series.count = static_cast<std::int32_t>(c.values.size());
