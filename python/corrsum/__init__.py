@@ -205,8 +205,10 @@ def curves(x, dims, delay=1, theiler=0, threads=None, max_scale=None, missing="r
             core.
         max_scale: count only the pairs closer than this distance, in the
             series' units (a finite number above 0), for records too long
-            for an all-pairs count; each curve then holds the first rows of
-            the whole curve, up to that scale. Default None: every pair.
+            for an all-pairs count; the one million bins of each curve then
+            span the distances up to it alone (as in ``analyse``), so its
+            rows reach about a thousandth of it. A max_scale beyond every
+            distance gives the whole curves. Default None: every pair.
         missing: what a NaN (or pandas' NA) means: "refuse" (the default)
             refuses it with its position; "split" takes it as a missing
             value and cuts the series there: only the delay vectors free of
