@@ -44,6 +44,9 @@ void LongRecordAnalysis(benchmark::State& state) {
   options.delay = 1;
   options.dims = Dimensions::between(1, 10);
   if (state.range(2) > 0) options.maxScale = static_cast<double>(state.range(2)) / 1000.0;
+  // range(3) 1: every pass counted over every scale, as the figure needs
+  // them: the all-pairs count that the restricted passes are weighed against.
+  options.surrogateCurvesInFull = state.range(3) == 1;
   CurveCounter engine;
   SeriesAnalysis a;
   for (auto _ : state) {
@@ -54,16 +57,18 @@ void LongRecordAnalysis(benchmark::State& state) {
 }
 // The table of long records: Henon 2e4 and 1e5 values over every scale,
 // 1e5 with --max-scale 0.4 and 0.05, 1e6 with --max-scale 0.05 (minutes),
-// and white noise of 1e5 values, whose surrogates are counted at every
-// scale.
+// and white noise of 1e5 values beside the same analysis with every pass
+// counted whole (the last argument 1).
 BENCHMARK(LongRecordAnalysis)
-    ->Args({0, 20000, 0})
-    ->Args({0, 20000, 400})
-    ->Args({0, 100000, 0})
-    ->Args({0, 100000, 400})
-    ->Args({0, 100000, 50})
-    ->Args({0, 1000000, 50})
-    ->Args({1, 100000, 0})
+    ->Args({0, 20000, 0, 0})
+    ->Args({0, 20000, 0, 1})
+    ->Args({0, 20000, 400, 0})
+    ->Args({0, 100000, 0, 0})
+    ->Args({0, 100000, 400, 0})
+    ->Args({0, 100000, 50, 0})
+    ->Args({0, 1000000, 50, 0})
+    ->Args({1, 100000, 0, 0})
+    ->Args({1, 100000, 0, 1})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
