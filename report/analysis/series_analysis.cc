@@ -65,18 +65,9 @@ std::optional<double> surrogateStatistic(std::span<const CurveAnalysis> curves, 
     // No pair as close as lo: C(lo) is below half a pair, so the mean
     // slope from lo up to any higher scale is at least this. It is read at
     // the test's reach, just above hi, which a count up to beyond the
-    // stretch holds; a curve without a pair even there is read up to where
-    // C reaches 0.5.
+    // stretch holds; a curve without a pair even there bounds it by 0.
     const double reach = hi + std::log(kSparseReach);
-    if (!p.empty() && p.front().lnR <= reach) {
-      sum += (lnCAt(*found, reach) - lnCAt(*found, lo)) / (reach - lo);
-      continue;
-    }
-    double top = hi;
-    for (const CurvePoint& q : p) {
-      if (q.lnC <= std::log(0.5)) top = std::max(top, q.lnR);
-    }
-    sum += (lnCAt(*found, top) - lnCAt(*found, lo)) / (top - lo);
+    sum += (lnCAt(*found, reach) - lnCAt(*found, lo)) / (reach - lo);
   }
   return sum / static_cast<double>(compared.size());
 }
@@ -178,47 +169,23 @@ Outcome<int> checkSeries(std::span<const float> values, const SeriesOptions& opt
 
 namespace {
 
-// Whether the statistic of `curves` over [lo, hi] reads only rows that a
-// count up to beyond hi holds: every curve has a pair as close as lo and a
-// row above hi, or, without a pair that close, a pair as close as the
-// test's reach and a row above it (the rows lnCAt interpolates towards);
-// else the statistic reads on up to where C reaches 0.5.
-bool statisticWithinCounted(std::span<const CurveAnalysis> curves, double lo, double hi) {
-  const double reach = hi + std::log(kSparseReach);
-  for (const CurveAnalysis& c : curves) {
-    if (c.points.empty()) return false;
-    const double read = c.points.front().lnR <= lo ? hi : reach;
-    if (c.points.front().lnR > read || !(c.points.back().lnR > read)) return false;
-  }
-  return true;
-}
-
 // The analysed curves of one surrogate in the compared dimensions: counted
-// only up to kRestrictedScaleMargin beyond the test's stretch when that
-// gives the statistic of the whole curves, else whole; none without a
-// stretch to test over, unless the curves are wanted in full; nothing
-// when the count was cancelled. `tryRestricted` is cleared when a
-// surrogate needed its whole curves: the surrogates of one series are
-// alike, so the later ones are counted whole at once.
+// only up to kRestrictedScaleMargin beyond the test's stretch, which holds
+// every row its statistic reads (see surrogateStatistic), or whole when the
+// curves are wanted in full; none without a stretch to test over, unless
+// they are wanted in full; nothing when the count was cancelled.
 std::optional<std::vector<CurveAnalysis>> surrogateCurves(std::span<const float> surrogate,
                                                           const SeriesOptions& options, const SurrogateTest& test,
                                                           std::span<const int> compared, int w, CurveCounter& engine,
-                                                          CountProgress* progress, bool& tryRestricted) {
+                                                          CountProgress* progress) {
   if (!options.surrogateCurvesInFull && !test.low) return std::vector<CurveAnalysis>{};
   const double counted = options.maxScale.value_or(INFINITY);
-  if (!options.surrogateCurvesInFull && tryRestricted && test.low) {
-    const double scale = std::min(counted, std::exp(*test.high) * kRestrictedScaleMargin);
-    const std::vector<SeriesCurve> below =
-        engine.curvesBelow(surrogate, options.delay, compared, w, scale, progress, counted);
-    if (below.size() != compared.size()) return std::nullopt;
-    std::vector<CurveAnalysis> curves = analyseCurves(below, options.analysis);
-    if (scale == counted || statisticWithinCounted(curves, *test.low, *test.high)) return curves;
-    tryRestricted = false;
-  }
-  const std::vector<SeriesCurve> whole =
-      engine.curvesBelow(surrogate, options.delay, compared, w, counted, progress, counted);
-  if (whole.size() != compared.size()) return std::nullopt;
-  return analyseCurves(whole, options.analysis);
+  const double scale =
+      options.surrogateCurvesInFull ? counted : std::min(counted, std::exp(*test.high) * kRestrictedScaleMargin);
+  const std::vector<SeriesCurve> curves =
+      engine.curvesBelow(surrogate, options.delay, compared, w, scale, progress, counted);
+  if (curves.size() != compared.size()) return std::nullopt;
+  return analyseCurves(curves, options.analysis);
 }
 
 // The test against options.surrogates IAAFT surrogates of `values`, over
@@ -261,7 +228,6 @@ std::optional<SurrogateTest> testAgainstSurrogates(std::span<const float> values
     return iaaft.surrogates(options.seed, indices, threads, cancel);
   };
   std::vector<std::uint64_t> indices;
-  bool tryRestricted = true;
   for (std::size_t first = 0; first < total; first += round) {
     if (stage) stage->set(AnalysisStage::kSurrogates, static_cast<int>(first) + 1, options.surrogates);
     indices.clear();
@@ -273,7 +239,7 @@ std::optional<SurrogateTest> testAgainstSurrogates(std::span<const float> values
     for (std::size_t i = 0; i < drawn.size(); ++i) {
       if (stage) stage->set(AnalysisStage::kSurrogates, static_cast<int>(first + i) + 1, options.surrogates);
       std::optional<std::vector<CurveAnalysis>> counted =
-          surrogateCurves(drawn[i], options, test, compared, w, engine, progress, tryRestricted);
+          surrogateCurves(drawn[i], options, test, compared, w, engine, progress);
       if (!counted) return std::nullopt;
       // The surrogates left cost about what this one did.
       if (progress) {

@@ -82,10 +82,9 @@ struct SeriesOptions {
   bool surrogateCurvesInFull = false;
   /// Count pairs only up to this distance (the series' units), for records
   /// too long for an all-pairs count: every curve, the data's, the
-  /// segments' and the surrogates', ends there, and the analysis reads what
-  /// was counted (a surrogate with no pair as close as the test's stretch
-  /// then gets its lower bound up to the last counted scale rather than up
-  /// to where C reaches 0.5). Nothing: every scale.
+  /// segments' and the surrogates', ends there, its bins spanning the
+  /// distances up to it alone (CurveCounter::curvesBelow's scaleTop), and
+  /// the analysis reads what was counted. Nothing: every scale.
   std::optional<double> maxScale;
   /// How --delay auto chose `delay`, for the report; nothing when the
   /// delay was given.
@@ -112,11 +111,14 @@ static_assert(kSparseReach > 1.0 && kSparseReach < kRestrictedScaleMargin);
 /// range exists: ln C is interpolated between a curve's points. A curve
 /// with no pair as close as lo (the sparse bottom of a surrogate in a high
 /// dimension) gets the lower bound of its mean slope from lo, where C is
-/// below half a pair, up to the test's reach hi + ln kSparseReach, or, when
-/// it has no pair as close as that either, up to where C reaches 0.5 (or
-/// hi, when higher), rather than no value: its true mean slope over [lo,
-/// hi] is unbounded, so any such bound ranks it fairly and the data never
-/// gains from it. One-sided: the data's rank among the K + 1
+/// below half a pair, up to the test's reach hi + ln kSparseReach (0 when
+/// it has no pair as close as that either), rather than no value: its true
+/// mean slope over [lo, hi] is unbounded (C(lo) = 0 where the data's holds
+/// at least the region's minimum of pairs), so the surrogate ranks above
+/// the data whatever its bound (SurrogateTest::lowerBounds). The statistic
+/// reads no scale beyond the reach, so a count up to kRestrictedScaleMargin
+/// times the stretch's top gives every surrogate's value exactly.
+/// One-sided: the data's rank among the K + 1
 /// values counts the surrogates at or below it, rank = 1 + that count, and
 /// p = rank / (K + 1); significant when p <= kSignificance. With D = 1.2
 /// against 19 surrogates all above: rank 1, p = 0.05, significant; against

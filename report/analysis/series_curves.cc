@@ -128,8 +128,10 @@ std::vector<CountingJob> jobsOf(std::span<const float> values, std::span<const i
     jobs[i].m = dims[i];
     jobs[i].scale = prepareScale(extremes, dims[i], 0);
     if (topped && jobs[i].scale.formsBins()) {
+      // A top so small that its square or Rat leaves float's range keeps
+      // the series' own scale: the count still stops at r*.
       const DistanceScale finer = scaleUpTo(scaleTop);
-      if (finer.rMaximum < jobs[i].scale.rMaximum) jobs[i].scale = finer;
+      if (finer.formsBins() && finer.rMaximum > 0.0f && finer.rMaximum < jobs[i].scale.rMaximum) jobs[i].scale = finer;
     }
   }
   return jobs;

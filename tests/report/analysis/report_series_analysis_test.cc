@@ -79,7 +79,7 @@ TEST(ReportSeriesAnalysis, RankAndPValueOfTheSurrogateTest) {
 // the curve has a pair as close as lo; without one, the lower bound from
 // half a pair at lo up to the test's reach (hi + ln kSparseReach), which a
 // count up to kRestrictedScaleMargin beyond hi holds; without a pair even
-// there, up to where C reaches 0.5. A line of slope 2 through (0, 0),
+// there, 0 (and no rows at all, 0 too). A line of slope 2 through (0, 0),
 // 1e6 pairs, starting at different scales.
 TEST(ReportSeriesAnalysis, TheStatisticOfASparseCurveIsReadAtTheReach) {
   const double lo = -3.0, hi = -1.0;
@@ -89,13 +89,13 @@ TEST(ReportSeriesAnalysis, TheStatisticOfASparseCurveIsReadAtTheReach) {
     const char* name;
     double firstLnR;
     double expected;
-    double tolerance;  // the last: C = 0.5 falls between rows 0.005 apart
+    double tolerance;
   };
   const Case cases[] = {
       {"a pair at lo: the slope", -4.0, 2.0, 1e-9},
       {"none at lo, some at the reach: the bound up to it", -2.0, (2.0 * reach - halfPair) / (reach - lo), 1e-9},
-      {"none at the reach: the bound up to C = 0.5", reach + 0.01,
-       (std::log(0.5) - halfPair) / (std::log(0.5) / 2.0 - lo), 0.01},
+      {"none at the reach: 0", reach + 0.01, 0.0, 1e-12},
+      {"no pair counted: 0", 1.0, 0.0, 1e-12},
   };
   for (const Case& c : cases) {
     CurveAnalysis curve;

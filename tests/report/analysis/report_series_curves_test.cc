@@ -393,6 +393,14 @@ TEST(ReportSeriesCurves, AScaleTopBinsTheDistancesBelowItAlone) {
         EXPECT_NEAR(whole[i].rows.front().lnR - b.rows.front().lnR, finer, 0.7) << what;
       }
     }
+    // A top whose square or Rat leaves float's range keeps the series' own
+    // bins (the quantized series' ties still give rows at distance 0).
+    for (double tiny : {1e-20, 1e-30}) {
+      const std::vector<SeriesCurve> topped = engine.curvesBelow(c.values, c.t, c.dims, c.theiler, tiny, nullptr, tiny);
+      const std::vector<SeriesCurve> plain = engine.curvesBelow(c.values, c.t, c.dims, c.theiler, tiny);
+      ASSERT_EQ(topped.size(), plain.size());
+      for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_TRUE(sameRows(topped[i], plain[i])) << c.name << " " << tiny;
+    }
     for (double beyond : {3.0 * static_cast<double>(*hi - *lo) * std::sqrt(c.dims.back()), static_cast<double>(INFINITY)}) {
       const std::vector<SeriesCurve> same = engine.curvesBelow(c.values, c.t, c.dims, c.theiler, beyond, nullptr, beyond);
       for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(sameRows(same[i], whole[i])) << c.name << " " << beyond;
