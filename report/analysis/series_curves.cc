@@ -169,11 +169,12 @@ std::int32_t lastExactBin(std::int32_t exactCells) {
   return last;
 }
 
-// The curves from the cells of a whole pass; with a finite r2, each cut
-// after its last row whose cells are all below exactCellsBelow(scale, r2).
-std::vector<SeriesCurve> curvesOfCells(std::span<const float> values, int t, std::span<const int> dims, int theiler,
-                                       std::span<const std::int64_t> cells, double r2, double scaleTop) {
-  std::vector<CountingJob> jobs = jobsOf(values, dims, scaleTop);
+// The curves from the cells of a whole pass counted for `jobs` (their
+// dimensions and scales; the counts are filled here); with a finite r2,
+// each cut after its last row whose cells are all below
+// exactCellsBelow(scale, r2).
+std::vector<SeriesCurve> curvesOfCells(std::span<const float> values, int t, int theiler,
+                                       std::vector<CountingJob> jobs, std::span<const std::int64_t> cells, double r2) {
   countsFromCells(cells, static_cast<std::int32_t>(values.size()), t, theiler, jobs);
   // The pairs that span a gap lie in the cell beyond the scale; C(r) is
   // normalised by the valid pairs alone.
@@ -206,7 +207,7 @@ int smallestDimension(std::span<const CountingJob> jobs) {
 std::vector<SeriesCurve> CurveCounter::curvesFromCells(std::span<const float> values, int t,
                                                       std::span<const int> dims, int theiler,
                                                       std::span<const std::int64_t> cells) {
-  return curvesOfCells(values, t, dims, theiler, cells, kInfinity, kInfinity);
+  return curvesOfCells(values, t, theiler, jobsOf(values, dims), cells, kInfinity);
 }
 
 namespace {
@@ -304,7 +305,7 @@ std::vector<SeriesCurve> CurveCounter::curvesUpTo(std::span<const float> values,
   std::vector<std::int64_t> cells(cellCountsSize(jobs.size()));
   lastCells_.reset();
   if (!countPass(values, t, jobs, theiler, r2, cells, progress)) return {};
-  std::vector<SeriesCurve> out = curvesOfCells(values, t, dims, theiler, cells, r2, scaleTop);
+  std::vector<SeriesCurve> out = curvesOfCells(values, t, theiler, jobs, cells, r2);
   keepCells(jobs, dims, std::move(cells), maxScale);
   return out;
 }

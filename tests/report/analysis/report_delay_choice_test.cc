@@ -14,6 +14,21 @@
 namespace corrsum::report {
 namespace {
 
+// A series, the rule that should choose its delay and the delays allowed.
+struct DelayCase {
+  const char* name;
+  std::vector<float> series;
+  DelayRule rule;
+  int low, high;
+};
+
+void expectDelay(const DelayCase& c, const DelayChoice& choice) {
+  ASSERT_TRUE(choice.delay.has_value()) << c.name << ": " << choice.reason;
+  EXPECT_EQ(choice.rule, c.rule) << c.name << ": " << choice.reason;
+  EXPECT_GE(*choice.delay, c.low) << c.name << ": " << choice.reason;
+  EXPECT_LE(*choice.delay, c.high) << c.name << ": " << choice.reason;
+}
+
 TEST(ReportDelayChoice, MutualInformationOfSeriesWithKnownDependence) {
   // 0, 0, 1, 1 repeated, two boxes: x(t + 1) is independent of x(t) (each
   // of the four pairs equally often), x(t + 2) = 1 - x(t) determines it
@@ -52,13 +67,7 @@ TEST(ReportDelayChoice, FirstMinimumNeedsAWideDipARiseAndReadsAFlatBottomAtItsMi
 }
 
 TEST(ReportDelayChoice, PublishedSystemsGetTheirKnownDelays) {
-  struct Case {
-    const char* name;
-    std::vector<float> series;
-    DelayRule rule;
-    int low, high;
-  };
-  const Case cases[] = {
+  const DelayCase cases[] = {
       // A sine's pairs form a circle at P/4: the first minimum of I. With
       // 2 % noise (the box estimator is coarse on a noiseless sine, see the
       // header) within 15 % of P/4; the autocorrelation's 1/e lag, 0.19 P,
@@ -85,12 +94,9 @@ TEST(ReportDelayChoice, PublishedSystemsGetTheirKnownDelays) {
       // 0.99^k < 1/e from k = 100 on.
       {"AR(1) 0.99", testing::autoregressive(20000), DelayRule::autocorrelation, 80, 130},
   };
-  for (const Case& c : cases) {
+  for (const DelayCase& c : cases) {
     const DelayChoice choice = chooseDelay(c.series);
-    ASSERT_TRUE(choice.delay.has_value()) << c.name << ": " << choice.reason;
-    EXPECT_EQ(choice.rule, c.rule) << c.name << ": " << choice.reason;
-    EXPECT_GE(*choice.delay, c.low) << c.name << ": " << choice.reason;
-    EXPECT_LE(*choice.delay, c.high) << c.name << ": " << choice.reason;
+    expectDelay(c, choice);
     EXPECT_EQ(choice.information.size(), static_cast<std::size_t>(choice.maxDelay) + 1) << c.name;
   }
 }
@@ -104,13 +110,7 @@ TEST(ReportDelayChoice, GapsAreLeftOutOfThePairsWhenAllowed) {
       for (std::size_t i = start; i < start + 7; ++i) series[i] = std::numeric_limits<float>::quiet_NaN();
     return series;
   };
-  struct Case {
-    const char* name;
-    std::vector<float> series;
-    DelayRule rule;
-    int low, high;
-  };
-  const Case cases[] = {
+  const DelayCase cases[] = {
       {"sine P = 40", withGaps(testing::withNoise(testing::sine(20000, 40.0), 0.02)), DelayRule::mutualInformation, 9,
        11},
       {"Lorenz x, dt 0.01", withGaps(testing::lorenzX(30000, 0.005, 2)), DelayRule::mutualInformation, 15, 20},
@@ -118,12 +118,8 @@ TEST(ReportDelayChoice, GapsAreLeftOutOfThePairsWhenAllowed) {
   };
   DelayOptions gaps;
   gaps.gaps = true;
-  for (const Case& c : cases) {
-    const DelayChoice choice = chooseDelay(c.series, gaps);
-    ASSERT_TRUE(choice.delay.has_value()) << c.name << ": " << choice.reason;
-    EXPECT_EQ(choice.rule, c.rule) << c.name << ": " << choice.reason;
-    EXPECT_GE(*choice.delay, c.low) << c.name << ": " << choice.reason;
-    EXPECT_LE(*choice.delay, c.high) << c.name << ": " << choice.reason;
+  for (const DelayCase& c : cases) {
+    expectDelay(c, chooseDelay(c.series, gaps));
     EXPECT_EQ(chooseDelay(c.series).reason, "value 301 is not a finite number") << c.name;
   }
   std::vector<float> sparse(100, std::numeric_limits<float>::quiet_NaN());

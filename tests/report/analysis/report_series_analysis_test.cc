@@ -370,16 +370,9 @@ TEST(ReportSeriesAnalysis, TheFallbackStretchLiesAboveTheNoiseWhenAnyIsLeft) {
   }
 }
 
-}  // namespace
-}  // namespace corrsum::report
-
-namespace corrsum::report {
-namespace {
-
 // Counting the segments and surrogates only up to the scales the error
-// bars and the test read gives the very numbers of counting them whole
-// (a surrogate with no pair as close as the test's reach is counted whole,
-// since its statistic reads on to where C reaches 0.5).
+// bars and the test read gives the very numbers of counting them whole,
+// the surrogates' lower bounds included.
 TEST(ReportSeriesAnalysis, RestrictedCountsGiveTheWholeCountsNumbers) {
   struct Case {
     const char* name;
